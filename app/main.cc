@@ -1,0 +1,15 @@
+#include <new>
+
+#include "app/run.h"
+#include "platform/console.h"
+#include "text/error.h"
+
+int main(int argc, char** argv) {
+  try {
+    quillovar::Run(argc, argv);
+  } catch (const quillovar::Error& e) {
+    quillovar::EndRunWithReport(e);
+  } catch (const std::bad_alloc&) {
+    quillovar::EndRunWithReport(quillovar::Error("EOutOfMemory", "Out of memory"));
+  }
+}

@@ -1,0 +1,73 @@
+#include "invoice/attachments.h"
+
+#include <set>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "text/base64.h"
+#include "text/error.h"
+#include "text/path_text.h"
+#include "text/text_helpers.h"
+
+namespace quillovar {
+namespace {
+
+// A name this run has not written yet: "fattura.pdf", then
+// "fattura (2).pdf", "fattura (3).pdf" ...
+std::string UnusedName(const std::string& name,
+                       const std::set<std::string>& written) {
+  if (!written.contains(name)) return name;
+  const std::string_view stem = WithoutExtension(name);
+  const std::string_view extension = Extension(name);
+  for (int n = 2;; ++n) {
+    std::string candidate = std::string(stem) + " (" + std::to_string(n) + ")" +
+                            std::string(extension);
+    if (!written.contains(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+void ExtractAttachments(const XmlNode& body, const std::string& folder) {
+  std::set<std::string> written;
+  int block_number = 1;
+  for (const XmlNode* block = body.Child("Allegati"); block != nullptr;
+       block = block->next_sibling(), ++block_number) {
+    // Invoices in the wild carry empty elements here, which the schema
+    // allows: they read as empty text rather than ending the run.
+    std::string_view name;
+    std::string_view format;
+    for (const XmlNode* child = block->first_child(); child != nullptr;
+         child = child->next_sibling()) {
+      if (!child->is_element()) continue;
+      const std::string_view local = child->local_name();
+      if (EqualsIgnoringAsciiCase(local, "NomeAttachment")) {
+        name = child->ValueOrEmpty();
+      } else if (EqualsIgnoringAsciiCase(local, "FormatoAttachment")) {
+        format = child->ValueOrEmpty();
+      } else if (EqualsIgnoringAsciiCase(local, "Attachment")) {
+        const std::string_view text = child->ValueOrEmpty();
+        std::string content;
+        try {
+          content = DecodeBase64OfStripped(text);
+        } catch (const Error&) {
+          WriteLine("L'allegato " + std::to_string(block_number) +
+                    " non è codificato Base64 correttamente.");
+        }
+        if (!name.empty() && !content.empty()) {
+          std::string file_name = CleanFileName(name);
+          if (file_name.find('.') == std::string::npos) {
+            file_name += "." + CleanFileName(format);
+          }
+          file_name = UnusedName(file_name, written);
+          WriteFileAtomically(folder + file_name, content);
+          written.insert(std::move(file_name));
+        }
+        name = std::string_view();
+      }
+    }
+  }
+}
+
+}  // namespace quillovar

@@ -1,0 +1,124 @@
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/program_path.h"
+#include "text/path_text.h"
+
+namespace quillovar {
+namespace {
+
+std::string& Buffer() {
+  static std::string buffer;
+  return buffer;
+}
+
+bool StdoutIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+// The message a person knows from other tools for the usual failures.
+std::string InOutMessage(int error) {
+  switch (error) {
+    case ENOENT:
+      return "File not found";
+    case ENAMETOOLONG:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(error);
+  }
+}
+
+bool WriteAll(int fd, std::string_view data, int* error) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Cuts text to at most limit UTF-8 characters.
+std::string_view FirstCharacters(std::string_view text, size_t limit) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == limit) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void FlushOutput() {
+  std::string& buffer = Buffer();
+  int error = 0;
+  const bool ok = WriteAll(STDOUT_FILENO, buffer, &error);
+  buffer.clear();
+  if (!ok) {
+    throw Error("EInOutError", InOutMessage(error));
+  }
+}
+
+void WriteLine(std::string_view text) {
+  std::string& buffer = Buffer();
+  buffer.append(text);
+  buffer.push_back('\n');
+  if (StdoutIsTerminal() || buffer.size() >= 4096) {
+    FlushOutput();
+  }
+}
+
+void EndRun(int code) {
+  try {
+    FlushOutput();
+  } catch (const Error& e) {
+    EndRunWithReport(e);
+  }
+  _exit(code);
+}
+
+std::string FormatErrorReport(const Error& error, std::string_view module) {
+  std::string report = "Exception " + error.kind() + " in module " +
+                       std::string(module) + " at 00000000.\n" + error.message();
+  if (!error.message().empty() && error.message().back() != '.') {
+    report += '.';
+  }
+  report += '\n';
+  std::string out(FirstCharacters(report, 1024));
+  out += '\n';
+  return out;
+}
+
+void EndRunWithReport(const Error& error) {
+  try {
+    FlushOutput();
+  } catch (const Error&) {
+    // Standard output is gone; the report below is what a script will see.
+  }
+  std::string module(NamePart(ProgramPath()));
+  if (module.empty()) module = "quillovar";
+  int ignored = 0;
+  WriteAll(STDERR_FILENO, FormatErrorReport(error, module), &ignored);
+  _exit(1);
+}
+
+}  // namespace quillovar

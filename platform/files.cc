@@ -1,0 +1,160 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "text/error.h"
+#include "text/path_text.h"
+
+namespace quillovar {
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ErrnoMessage(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not live in buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') {
+    return path;
+  }
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    return path;
+  }
+  return std::string(cwd) + "/" + path;
+}
+
+int ReadWholeFile(const std::string& path, std::string* out) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // One byte more than the size, so that the end shows without a regrowth.
+  out->resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
+  size_t used = 0;
+  for (;;) {
+    if (used == out->size()) {
+      out->resize(out->size() * 2);
+    }
+    const ssize_t n = read(fd, out->data() + used, out->size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      return error;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  out->resize(used);
+  close(fd);
+  return 0;
+}
+
+int CreateFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Fail(Stage stage, int error) {
+  stage_ = stage;
+  error_ = error;
+  Discard();
+  return false;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_path_.empty()) {
+    unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+}
+
+bool AtomicFile::Open(const std::string& final_path) {
+  static std::atomic<unsigned> counter{0};
+  final_path_ = final_path;
+  const std::string_view name = NamePart(final_path);
+  if (name.empty() || name == "." || name == "..") {
+    return Fail(Stage::kCreate, EISDIR);
+  }
+  // A short name of our own, so that a final name near the length limit
+  // still gets a temporary file; the dot keeps it out of casual listings.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = std::string(FolderPart(final_path)) + ".quillovar-" +
+                       std::to_string(getpid()) + "-" +
+                       std::to_string(counter++) + ".tmp";
+    fd_ = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_path_ = std::move(temp);
+      return true;
+    }
+    if (errno != EEXIST) {
+      return Fail(Stage::kCreate, errno);
+    }
+  }
+  return Fail(Stage::kCreate, EEXIST);
+}
+
+bool AtomicFile::Write(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd_, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Stage::kWrite, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    return Fail(Stage::kWrite, errno);
+  }
+  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+    return Fail(Stage::kCreate, errno);
+  }
+  temp_path_.clear();
+  return true;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+  AtomicFile file;
+  if (file.Open(path) && file.Write(data) && file.Commit()) {
+    return;
+  }
+  const std::string reason = ErrnoMessage(file.error());
+  if (file.stage() == AtomicFile::Stage::kCreate) {
+    throw Error("EFCreateError",
+                "Cannot create file \"" + AbsolutePath(path) + "\". " + reason);
+  }
+  throw Error("EWriteError",
+              "Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
+}
+
+}  // namespace quillovar

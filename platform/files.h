@@ -1,0 +1,71 @@
+// The Linux file layer: existence tests, whole-file reads, folder creation,
+// and writes that never leave a half-written file under a final name.
+// System errors are errno values; ErrnoMessage turns one into text, here only.
+#ifndef QUILLOVAR_PLATFORM_FILES_H_
+#define QUILLOVAR_PLATFORM_FILES_H_
+
+#include <string>
+#include <string_view>
+
+namespace quillovar {
+
+// True for a regular file (after following links); folders, FIFOs and
+// devices do not count.
+bool IsFile(const std::string& path);
+bool IsFolder(const std::string& path);
+
+// The system's text for an errno value, such as "No such file or directory".
+std::string ErrnoMessage(int error);
+
+// The path made absolute against the working folder, not normalised; used
+// where a message names a file for a person to find.
+std::string AbsolutePath(const std::string& path);
+
+// Reads the whole file into *out. Returns 0 or the errno of the failure.
+int ReadWholeFile(const std::string& path, std::string* out);
+
+// Creates one folder level. Returns 0 or errno (EEXIST included).
+int CreateFolder(const std::string& path);
+
+// A file written under a temporary name in its target folder and renamed over
+// the final name only once every byte is written and the file is closed.
+// Destroying an uncommitted AtomicFile removes the temporary file, so a
+// failure at any point leaves the earlier file of the final name untouched.
+class AtomicFile {
+ public:
+  enum class Stage { kNone, kCreate, kWrite };
+
+  AtomicFile() = default;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  // Each returns false on failure, with stage() and error() telling where and
+  // why. A name that can never be a file ("." or "..") fails at Open, one the
+  // folder cannot hold (too long) at Commit, both with stage kCreate.
+  bool Open(const std::string& final_path);
+  bool Write(std::string_view data);
+  bool Commit();
+
+  Stage stage() const { return stage_; }
+  int error() const { return error_; }
+
+ private:
+  bool Fail(Stage stage, int error);
+  void Discard();
+
+  int fd_ = -1;
+  std::string final_path_;
+  std::string temp_path_;
+  Stage stage_ = Stage::kNone;
+  int error_ = 0;
+};
+
+// Writes data to path through an AtomicFile. Throws Error EFCreateError
+// ("Cannot create file "%s". %s") when the file cannot be created or named,
+// EWriteError ("Cannot write file "%s". %s") when a write fails.
+void WriteFileAtomically(const std::string& path, std::string_view data);
+
+}  // namespace quillovar
+
+#endif  // QUILLOVAR_PLATFORM_FILES_H_

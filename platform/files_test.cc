@@ -1,0 +1,93 @@
+#include "platform/files.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "tests/testing/testing.h"
+#include "text/error.h"
+
+namespace quillovar {
+namespace {
+
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::TempDir;
+
+TEST(WriteFileAtomically, ReplacesAnEarlierFileAndLeavesNoTemporary) {
+  TempDir dir;
+  testing::WriteFile(dir / "a.pdf", "old contents");
+  WriteFileAtomically(dir / "a.pdf", "new");
+  EXPECT_EQ(ReadFile(dir / "a.pdf"), "new");
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST(WriteFileAtomically, NamesThatCannotBeFilesAreCreateErrors) {
+  TempDir dir;
+  const std::string long_name(300, 'x');
+  const std::string cases[] = {dir / ".", dir / "..", dir / long_name,
+                               dir / "missing/a.pdf"};
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    try {
+      WriteFileAtomically(path, "data");
+      ADD_FAILURE() << "expected an error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), "EFCreateError");
+      EXPECT_EQ(e.message().rfind("Cannot create file \"" + path + "\". ", 0), 0u)
+          << e.message();
+    }
+    EXPECT_TRUE(ListFolder(dir.path()).empty());
+  }
+}
+
+TEST(WriteFileAtomically, AFailedWriteKeepsTheEarlierFileWhole) {
+  TempDir dir;
+  testing::WriteFile(dir / "a.pdf", "earlier");
+  // A file-size limit makes the write fail half-way, like a full disk.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string kind, message;
+  try {
+    WriteFileAtomically(dir / "a.pdf", std::string(5000, 'x'));
+  } catch (const Error& e) {
+    kind = e.kind();
+    message = e.message();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(kind, "EWriteError");
+  EXPECT_EQ(message, "Cannot write file \"" + (dir / "a.pdf") +
+                         "\". File too large");
+  EXPECT_EQ(ReadFile(dir / "a.pdf"), "earlier");
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST(ReadWholeFile, ReadsEveryByteAndReportsErrno) {
+  TempDir dir;
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  testing::WriteFile(dir / "f", bytes);
+  std::string read;
+  EXPECT_EQ(ReadWholeFile(dir / "f", &read), 0);
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(ReadWholeFile(dir / "none", &read), ENOENT);
+}
+
+TEST(IsFile, FoldersDoNotCount) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", "");
+  EXPECT_TRUE(IsFile(dir / "f"));
+  EXPECT_FALSE(IsFile(dir.path()));
+  EXPECT_TRUE(IsFolder(dir.path()));
+  EXPECT_FALSE(IsFile(""));
+}
+
+}  // namespace
+}  // namespace quillovar

@@ -1,0 +1,26 @@
+// The lenient Base64 decoder that invoices need.
+//
+// It never rejects a character and checks only the length: "A".."Z", "a".."z",
+// "0".."9" and "+" have their standard values and every other byte counts as
+// 63 ("/" correctly, and equally "=", "-", "_", blanks and bytes >= 128).
+// "=" is special only in the last group of four: a third character "=" gives
+// one byte, else a fourth "=" gives two.
+#ifndef QUILLOVAR_TEXT_BASE64_H_
+#define QUILLOVAR_TEXT_BASE64_H_
+
+#include <string>
+#include <string_view>
+
+namespace quillovar {
+
+// Decodes text. Throws Error EJVCLException "Base64: Incorrect string format"
+// when the text is empty or its length is not a multiple of 4.
+std::string DecodeBase64(std::string_view text);
+
+// Same result as DecodeBase64(StripBlanks(text)), without the copy that
+// StripBlanks would make: attachments run to tens of megabytes.
+std::string DecodeBase64OfStripped(std::string_view text);
+
+}  // namespace quillovar
+
+#endif  // QUILLOVAR_TEXT_BASE64_H_

@@ -1,0 +1,110 @@
+#include "text/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/testing/testing.h"
+#include "text/error.h"
+
+namespace quillovar {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+struct DecodeCase {
+  const char* input;
+  const char* hex;  // nullptr: the decoder must refuse the input
+  const char* rule;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"TWFu", "4D 61 6E", "plain group of three bytes"},
+    {"TWE=", "4D 61", "fourth '=' gives two bytes"},
+    {"TQ==", "4D", "third '=' gives one byte"},
+    {"TQ=A", "4D", "third '=' wins; the fourth is not looked at"},
+    {"T===", "4F", "'=' counts 63 in the first byte"},
+    {"====", "FF", "all padding still decodes one byte"},
+    {"--__", "FF FF FF", "URL-safe characters count 63, no error"},
+    {"A=BC", "03 F0 42", "'=' outside the tail positions is 63"},
+    {"TWFuTWFu", "4D 61 6E 4D 61 6E", "two groups"},
+    {"TQ==TWFu", "4D 0F FF 4D 61 6E", "'=' inside a non-final group is 63"},
+    {"", nullptr, "empty text"},
+    {"TWF", nullptr, "length not a multiple of 4"},
+    {"TWFuT", nullptr, "length not a multiple of 4"},
+    {"TW Fu", nullptr, "a blank counts as a character"},
+};
+
+TEST(DecodeBase64, WorkedExamples) {
+  for (const DecodeCase& c : kDecodeCases) {
+    SCOPED_TRACE(std::string(c.rule) + ": \"" + c.input + "\"");
+    if (c.hex == nullptr) {
+      try {
+        DecodeBase64(c.input);
+        ADD_FAILURE() << "expected an error";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), "EJVCLException");
+        EXPECT_EQ(e.message(), "Base64: Incorrect string format");
+      }
+    } else {
+      EXPECT_EQ(Hex(DecodeBase64(c.input)), c.hex);
+    }
+  }
+}
+
+TEST(DecodeBase64, HighBytesAndControlBytesCount63) {
+  EXPECT_EQ(Hex(DecodeBase64("\xC3\xA8\t/")), "FF FF FF");
+}
+
+struct StrippedCase {
+  std::string input;
+  const char* hex;  // nullptr: refused
+  const char* rule;
+};
+
+TEST(DecodeBase64OfStripped, MatchesStripThenDecode) {
+  const StrippedCase cases[] = {
+      {"TWFu\r\nTWFu\r\n", "4D 61 6E 4D 61 6E", "CR LF between lines"},
+      {"TW\nFu", "4D 61 6E", "a line break inside a group"},
+      {"T\nW\nF\nu\n", "4D 61 6E", "one character per line"},
+      {"TWFu TQ==\n", "4D 61 6E 4D", "with a line break, blanks go too"},
+      {"\n\t TQ=\n=  \n", "4D", "padding split by a line break"},
+      {"TWFuT\n", nullptr, "length counted without blanks"},
+      {"\r\n \t", nullptr, "only blanks is empty"},
+      {"TW Fu", nullptr, "no line break: blanks stay and count"},
+      {"TW\x7F" "u\n", "4D 6F EE", "byte 127 is not a blank"},
+  };
+  for (const StrippedCase& c : cases) {
+    SCOPED_TRACE(c.rule);
+    if (c.hex == nullptr) {
+      EXPECT_THROW(DecodeBase64OfStripped(c.input), Error);
+    } else {
+      EXPECT_EQ(Hex(DecodeBase64OfStripped(c.input)), c.hex);
+    }
+  }
+}
+
+TEST(DecodeBase64OfStripped, LongWrappedTextRoundTrips) {
+  // 76-column lines, as mail and most invoicing software wrap them.
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7 + 3);
+  const std::string flat = testing::EncodeBase64(bytes);
+  std::string wrapped;
+  for (size_t i = 0; i < flat.size(); i += 76) {
+    wrapped += flat.substr(i, 76) + "\r\n";
+  }
+  EXPECT_EQ(DecodeBase64(flat), bytes);
+  EXPECT_EQ(DecodeBase64OfStripped(wrapped), bytes);
+}
+
+}  // namespace
+}  // namespace quillovar

@@ -1,0 +1,31 @@
+// Small operations on byte texts shared by the envelope and invoice steps.
+// They keep no state and have no side effects.
+#ifndef QUILLOVAR_TEXT_TEXT_HELPERS_H_
+#define QUILLOVAR_TEXT_TEXT_HELPERS_H_
+
+#include <string>
+#include <string_view>
+
+namespace quillovar {
+
+// Removes the line structure from Base64 text. A text without CR or LF is
+// returned unchanged, blanks and tabs included; otherwise every byte of value
+// 0 to 32 is removed and all other bytes (127 and 128..255 too) stay in order.
+std::string StripBlanks(std::string_view text);
+
+// True when StripBlanks would remove anything beyond nothing, i.e. the text
+// holds a CR or an LF byte.
+bool HasLineBreak(std::string_view text);
+
+// Makes a text from an invoice usable as part of a file name: each of
+// < > : \ | ? * and the double quote becomes "_", each "/" becomes "-".
+// Works on bytes and keeps the length; UTF-8 sequences are never broken
+// because only ASCII bytes are replaced.
+std::string CleanFileName(std::string_view text);
+
+// Compares ignoring the case of the letters A to Z only.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace quillovar
+
+#endif  // QUILLOVAR_TEXT_TEXT_HELPERS_H_

@@ -1,0 +1,75 @@
+#include "text/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace quillovar {
+namespace {
+
+TEST(StripBlanks, KeepsOneLineTextWhole) {
+  EXPECT_EQ(StripBlanks("QU JD\t"), "QU JD\t");
+}
+
+TEST(StripBlanks, RemovesEveryByteUpTo32WhenThereIsALineBreak) {
+  EXPECT_EQ(StripBlanks("QU JD\r\n"), "QUJD");
+  EXPECT_EQ(StripBlanks(std::string("a\x01 b\nc\x7F\xC3\xA8", 9)),
+            "abc\x7F\xC3\xA8");
+  EXPECT_EQ(StripBlanks(std::string("\0x\r", 3)), "x");
+}
+
+TEST(CleanFileName, ReplacesReservedCharacters) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"12/2019", "12-2019"},
+      {"A:B", "A_B"},
+      {"\"Rossi\" Srl", "_Rossi_ Srl"},
+      {"a<b>c\\d|e?f*g", "a_b_c_d_e_f_g"},
+      {"a/b:c.pdf", "a-b_c.pdf"},
+      {"Società\x01.pdf", "Società\x01.pdf"},  // UTF-8 and controls stay
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanFileName(c.in), c.out) << c.in;
+  }
+}
+
+TEST(EqualsIgnoringAsciiCase, FoldsOnlyAToZ) {
+  EXPECT_TRUE(EqualsIgnoringAsciiCase("/A", "/a"));
+  EXPECT_TRUE(EqualsIgnoringAsciiCase(".XmL", ".xml"));
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("\xC3\x80", "\xC3\xA0"));  // À, à
+  EXPECT_FALSE(EqualsIgnoringAsciiCase("/ab", "/a"));
+}
+
+}  // namespace
+}  // namespace quillovar
+
+#include "text/path_text.h"
+
+namespace quillovar {
+namespace {
+
+TEST(PathText, SplitsAtTheLastSlashAndDot) {
+  struct {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {"/in/x.xml.p7m", "/in/", "x.xml.p7m", ".p7m"},  // only the last counts
+      {"x.xml", "", "x.xml", ".xml"},                  // bare name
+      {"dir.d/x", "dir.d/", "x", ""},       // a dot in the folder is not one
+      {"a/.hidden", "a/", ".hidden", ".hidden"},
+      {"a/b/", "a/b/", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FolderPart(c.path), c.folder);
+    EXPECT_EQ(NamePart(c.path), c.name);
+    EXPECT_EQ(Extension(c.path), c.extension);
+  }
+  EXPECT_EQ(WithoutExtension("/in/x.xml.p7m"), "/in/x.xml");
+  EXPECT_EQ(WithoutExtension("/in.d/x"), "/in.d/x");
+}
+
+}  // namespace
+}  // namespace quillovar
