@@ -1,1 +1,204 @@
+#include "invoice/xml_document.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testing/testing.h"
+#include "text/error.h"
+
+namespace quillovar {
+namespace {
+
+std::unique_ptr<XmlDocument> Parse(const std::string& xml) {
+  return XmlDocument::Parse(xml);
+}
+
+// "kind:name-or-text" for each child, to compare a node's children at once.
+std::vector<std::string> Children(const XmlNode& node) {
+  std::vector<std::string> out;
+  for (const XmlNode* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+    switch (c->kind()) {
+      case XmlNode::Kind::kElement:
+        out.push_back("element:" + std::string(c->local_name()));
+        break;
+      case XmlNode::Kind::kText:
+        out.push_back("text:" + std::string(c->text()));
+        break;
+      case XmlNode::Kind::kCData:
+        out.push_back("cdata:" + std::string(c->text()));
+        break;
+      case XmlNode::Kind::kComment:
+        out.push_back("comment:" + std::string(c->text()));
+        break;
+      case XmlNode::Kind::kProcessingInstruction:
+        out.push_back("pi:" + std::string(c->local_name()));
+        break;
+    }
+  }
+  return out;
+}
+
+Error ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "expected an error";
+  return Error("", "");
+}
+
+TEST(XmlDocument, KeepsEveryKindOfChildInOrderAndDropsBlankText) {
+  auto doc = Parse(
+      "<?xml version='1.0'?>\n"
+      "<p:Root xmlns:p='urn:p' xmlns='urn:d'>\n"
+      "  <A>x</A>\n  <!--note-->\n  <?pi data?>\n"
+      "  <q:B xmlns:q='urn:q'/> tail <![CDATA[ ]]>\n"
+      "</p:Root>");
+  const XmlNode& root = *doc->root();
+  EXPECT_EQ(root.local_name(), "Root");
+  EXPECT_EQ(Children(root),
+            (std::vector<std::string>{"element:A", "comment:note", "pi:pi",
+                                      "element:B", "text: tail ", "cdata: "}));
+  EXPECT_EQ(root.child_count(), 6u);
+}
+
+TEST(XmlDocument, ChildLookupIsByLocalNameWithExactCase) {
+  auto doc = Parse(
+      "<r xmlns:n='urn:n'><!--c-->text<n:Body>1</n:Body><Body>2</Body>"
+      "<body>3</body></r>");
+  const XmlNode& root = *doc->root();
+  ASSERT_NE(root.Child("Body"), nullptr);
+  EXPECT_EQ(root.Child("Body")->Value(), "1");  // the first, prefix ignored
+  EXPECT_EQ(root.Child("body")->Value(), "3");
+  EXPECT_EQ(root.Child("BODY"), nullptr);
+  EXPECT_EQ(root.Child("n:Body"), nullptr);
+}
+
+TEST(XmlDocument, ElementValueAndItsTwoErrors) {
+  auto doc = Parse(
+      "<r><text>a &amp; b</text><cdata><![CDATA[<x>]]></cdata><empty/>"
+      "<blank>  \n </blank><nested><x>1</x></nested>"
+      "<mixed>a<!--c-->b</mixed><spaced>  v  </spaced></r>");
+  const XmlNode& root = *doc->root();
+  EXPECT_EQ(root.Child("text")->Value(), "a & b");
+  EXPECT_EQ(root.Child("cdata")->Value(), "<x>");
+  EXPECT_EQ(root.Child("spaced")->Value(), "  v  ");
+  for (const char* name : {"empty", "blank"}) {
+    SCOPED_TRACE(name);
+    const Error e = ErrorOf([&] { root.Child(name)->Value(); });
+    EXPECT_EQ(e.kind(), "EVariantTypeCastError");
+    EXPECT_EQ(e.message(),
+              "Could not convert variant of type (Null) into type (String)");
+    EXPECT_EQ(root.Child(name)->ValueOrEmpty(), "");
+  }
+  for (const char* name : {"nested", "mixed"}) {
+    SCOPED_TRACE(name);
+    for (bool or_empty : {false, true}) {
+      const Error e = ErrorOf([&] {
+        or_empty ? root.Child(name)->ValueOrEmpty() : root.Child(name)->Value();
+      });
+      EXPECT_EQ(e.kind(), "EXMLDocError");
+      EXPECT_EQ(e.message(), "Element does not contain a single text node");
+    }
+  }
+}
+
+TEST(XmlDocument, ParseErrorsGiveReasonLineAndSourceText) {
+  struct {
+    std::string xml;
+    std::string message;
+    const char* rule;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?>\n<p:FatturaElettronica>",
+       "unbound prefix\nLine: 2\n<p:FatturaElettronica>",
+       "namespace processing is on"},
+      {"<a>\r\n<b></a>", "mismatched tag\nLine: 2\n<b></a>", "CR LF lines"},
+      {"<a>" + std::string(60, 'x') + "<", "unclosed token\nLine: 1\n<a>" +
+       std::string(37, 'x'), "40 characters of the line"},
+      {"", "no element found\nLine: 1\n", "empty input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Error e = ErrorOf([&] { Parse(c.xml); });
+    EXPECT_EQ(e.kind(), "EDOMParseError");
+    EXPECT_EQ(e.message(), c.message);
+  }
+}
+
+TEST(XmlDocument, EncodingsArriveAsUtf8) {
+  struct {
+    std::string xml;
+    const char* value;
+    const char* rule;
+  } cases[] = {
+      {"<?xml version='1.0' encoding='windows-1252'?><r>\x80 \xE8</r>",
+       "\xE2\x82\xAC \xC3\xA8", "windows-1252 through iconv"},
+      {"<?xml version='1.0' encoding='ISO-8859-15'?><r>\xA4</r>",
+       "\xE2\x82\xAC", "ISO-8859-15 through iconv"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><r>\xE8</r>", "\xC3\xA8",
+       "Latin-1 natively"},
+      {std::string("\xFF\xFE<\0r\0>\0\xE8\0<\0/\0r\0>\0", 18), "\xC3\xA8",
+       "UTF-16 with a byte order mark"},
+      {"\xEF\xBB\xBF<r>\xC3\xA8</r>", "\xC3\xA8", "UTF-8 with a byte order mark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(Parse(c.xml)->root()->Value(), c.value);
+  }
+  const Error e = ErrorOf(
+      [] { Parse("<?xml version='1.0' encoding='x-unheard-of'?><r/>"); });
+  EXPECT_EQ(e.kind(), "EDOMParseError");
+  EXPECT_EQ(e.message().rfind("unknown encoding\n", 0), 0u) << e.message();
+}
+
+TEST(XmlDocument, NeverLoadsExternalEntitiesAndStopsEntityBombs) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "secret.txt", "SECRET");
+  auto doc = Parse("<!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + (dir / "secret.txt") +
+                   "'>]><r>a&e;b</r>");
+  EXPECT_EQ(doc->root()->Value(), "ab");
+
+  std::string bomb = "<!DOCTYPE r [<!ENTITY a0 'xxxxxxxxxxxxxxxxxxxxxxxx'>";
+  for (int i = 1; i < 10; ++i) {
+    std::string prev = "&a" + std::to_string(i - 1) + ";";
+    std::string ten;
+    for (int k = 0; k < 10; ++k) ten += prev;
+    bomb += "<!ENTITY a" + std::to_string(i) + " '" + ten + "'>";
+  }
+  bomb += "]><r>&a9;</r>";
+  const Error e = ErrorOf([&] { Parse(bomb); });
+  EXPECT_EQ(e.kind(), "EDOMParseError");
+  EXPECT_NE(e.message().find("amplification"), std::string::npos) << e.message();
+}
+
+TEST(XmlDocument, LoadFileReadsInChunksAndReportsMissingFiles) {
+  testing::TempDir dir;
+  // A text longer than one read, so that it reaches the tree in pieces.
+  const std::string big(700000, 'Q');
+  testing::WriteFile(dir / "big.xml", "<r>\n<a>" + big + "</a>\n</r>\n");
+  auto doc = XmlDocument::LoadFile(dir / "big.xml");
+  EXPECT_EQ(doc->root()->Child("a")->Value(), big);
+
+  testing::WriteFile(dir / "bad.xml", "<r>\n\n<a></b>\n</r>");
+  Error e = ErrorOf([&] { XmlDocument::LoadFile(dir / "bad.xml"); });
+  EXPECT_EQ(e.message(), "mismatched tag\nLine: 3\n<a></b>");
+
+  e = ErrorOf([&] { XmlDocument::LoadFile(dir / "none.xml"); });
+  EXPECT_EQ(e.kind(), "EDOMParseError");
+  EXPECT_EQ(e.message(), "Cannot open file \"" + (dir / "none.xml") +
+                             "\". No such file or directory");
+}
+
+TEST(XmlDocument, DeepNestingNeedsNoRecursion) {
+  std::string xml;
+  for (int i = 0; i < 100000; ++i) xml += "<a>";
+  for (int i = 0; i < 100000; ++i) xml += "</a>";
+  auto doc = Parse(xml);
+  EXPECT_EQ(doc->root()->child_count(), 1u);
+}
+
+}  // namespace
+}  // namespace quillovar
