@@ -1,1 +1,425 @@
+// The built program over plain XML invoices: run sequence, invoice step and
+// attachment extraction, checked by exit code, output lines and the files
+// written, byte for byte.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/testing/testing.h"
+
+namespace quillovar {
+namespace {
+
+using testing::EncodeBase64;
+using testing::Exists;
+using testing::Lines;
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::RunQuillovar;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFile;
+using Files = std::map<std::string, std::string>;
+
+constexpr char kPdf[] = "%PDF-1.4 fake\n\x00\x01\xFF end";
+const std::string kPdfBytes(kPdf, sizeof kPdf - 1);
+
+std::string Block(const std::string& name, const std::string& bytes,
+                  const std::string& format = "") {
+  std::string block = "<Allegati>";
+  if (!name.empty()) block += "<NomeAttachment>" + name + "</NomeAttachment>";
+  if (!format.empty()) {
+    block += "<FormatoAttachment>" + format + "</FormatoAttachment>";
+  }
+  return block + "<Attachment>" + EncodeBase64(bytes, 76) +
+         "</Attachment></Allegati>";
+}
+
+std::string Supplier(const std::string& anagrafica) {
+  return "<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici>"
+         "<Anagrafica>" + anagrafica + "</Anagrafica>"
+         "</DatiAnagrafici></CedentePrestatore></FatturaElettronicaHeader>";
+}
+
+std::string Invoice(const std::string& body_content,
+                    const std::string& header =
+                        Supplier("<Denominazione>Rossi Srl</Denominazione>"),
+                    const std::string& root = "p:FatturaElettronica") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root +
+         " xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/"
+         "v1.2\" versione=\"FPR12\">\n" + header +
+         "\n<FatturaElettronicaBody>\n" + body_content +
+         "\n</FatturaElettronicaBody>\n</" + root + ">\n";
+}
+
+std::string DatiGenerali(const std::string& date = "2019-05-23",
+                         const std::string& number = "12/2019") {
+  return "<DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01"
+         "</TipoDocumento><Data>" + date + "</Data><Numero>" + number +
+         "</Numero></DatiGeneraliDocumento></DatiGenerali>";
+}
+
+Files FilesIn(const std::string& folder) {
+  Files files;
+  for (const std::string& name : ListFolder(folder)) {
+    files[name] = ReadFile(folder + "/" + name);
+  }
+  return files;
+}
+
+std::vector<std::string> ReportHead(const RunResult& r) {
+  std::vector<std::string> lines = Lines(r.err);
+  if (lines.size() > 2) lines.resize(2);
+  return lines;
+}
+
+class InvoiceE2E : public ::testing::Test {
+ protected:
+  RunResult Q(const std::vector<std::string>& args) {
+    return RunQuillovar(args, dir_.path());
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  TempDir dir_;
+};
+
+TEST_F(InvoiceE2E, UsageWithoutArguments) {
+  const RunResult r = Q({});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(Lines(r.out),
+            (std::vector<std::string>{
+                "Quillovar 1.4",
+                "Estrae gli allegati da una fattura elettronica, eventualmente "
+                "rimuovendo la firma.",
+                "Attenzione: sovrascrive SENZA AVVISARE!",
+                "Uso: Quillovar [/a] [/s] [r] nomefile",
+                "/a : apre il file .xml usando il programma predefinito",
+                "/s : sposta il file nella cartella impostata nel file .ini",
+                "/r : rinominca il xile xml e la cartella aggiungendo "
+                "RagioneSociale, DataFattura e NumeroFattura"}));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
+  WriteFile(Path("one.xml"), Invoice(Block("a.txt", "A")));
+  WriteFile(Path("two.xml"), Invoice(Block("b.txt", "B")));
+  testing::Shell("mkdir " + Path("folder.xml"));
+  struct {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string folder_written;  // empty: none
+    const char* rule;
+  } cases[] = {
+      {{"nope.xml"}, 2, "Errore: il file <nope.xml> non esiste.\n", "",
+       "the missing name is shown as typed"},
+      {{"/a", "/R"}, 2, "Errore: il file <> non esiste.\n", "",
+       "only switches: an empty name"},
+      {{"-a", "nope.xml"}, 2, "Errore: il file <-a> non esiste.\n", "",
+       "-a is a name, and the first one is shown"},
+      {{"folder.xml"}, 2, "Errore: il file <folder.xml> non esiste.\n",
+       "", "a folder is not a file"},
+      {{"nope.xml", "two.xml"}, 0, "", "two", "a later existing name is used"},
+      {{"one.xml", "two.xml"}, 0, "", "one", "the first existing name wins"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    testing::Shell("rm -rf " + Path("one") + " " + Path("two"));
+    const RunResult r = Q(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Exists(Path("one")), c.folder_written == "one");
+    EXPECT_EQ(Exists(Path("two")), c.folder_written == "two");
+  }
+}
+
+TEST_F(InvoiceE2E, ExtensionDecidesTheStep) {
+  WriteFile(Path("UPPER.XML"), Invoice(Block("a.txt", "A")));
+  WriteFile(Path("notes.txt"), Invoice(Block("a.txt", "A")));
+  WriteFile(Path("with blank.xml"), Invoice(Block("a.txt", "A")));
+  RunResult r = Q({"UPPER.XML"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(FilesIn(Path("UPPER")), (Files{{"a.txt", "A"}}));
+  r = Q({"with blank.xml"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(FilesIn(Path("with blank")), (Files{{"a.txt", "A"}}));
+  r = Q({"notes.txt"});
+  EXPECT_EQ(r.code, 4);
+  EXPECT_EQ(r.out, "Errore: il file deve essere .xml oppure .xml.p7m\n");
+  EXPECT_FALSE(Exists(Path("notes")));
+}
+
+// One invoice per row; the attachment folder must hold exactly `files`.
+struct AttachmentCase {
+  std::string body;
+  std::string out;
+  Files files;
+  const char* rule;
+};
+
+TEST_F(InvoiceE2E, AttachmentBlocks) {
+  const std::string crlf_base64 = [] {
+    std::string s = EncodeBase64(kPdfBytes, 8);
+    std::string out;
+    for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  }();
+  const AttachmentCase cases[] = {
+      {Block("fattura.pdf", kPdfBytes) + Block("ddt.pdf", "DDT"), "",
+       {{"fattura.pdf", kPdfBytes}, {"ddt.pdf", "DDT"}}, "two blocks"},
+      {Block("documento", "D", "PDF"), "", {{"documento.PDF", "D"}},
+       "a name without a dot takes the format"},
+      {Block("documento", "D"), "", {{"documento.", "D"}},
+       "no format leaves a trailing dot"},
+      {Block("a/b:c.pdf", "D", "PDF"), "", {{"a-b_c.pdf", "D"}},
+       "names are cleaned and cannot leave the folder"},
+      {"<Allegati><nomeattachment>x.txt</nomeattachment><ATTACHMENT>"
+       "eA==</ATTACHMENT></Allegati>",
+       "", {{"x.txt", "x"}}, "child names ignore case"},
+      {"<allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>eA=="
+       "</Attachment></allegati>",
+       "", {}, "the block name is exact"},
+      {"<Allegati><NomeAttachment>x.pdf</NomeAttachment><Attachment>" +
+           crlf_base64 + "</Attachment></Allegati>",
+       "", {{"x.pdf", kPdfBytes}}, "Base64 over CR LF lines"},
+      {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>TW Fu"
+       "</Attachment></Allegati>",
+       "L'allegato 1 non è codificato Base64 correttamente.\n", {},
+       "blanks without a line break count"},
+      {Block("a.pdf", "A") + "<Allegati><NomeAttachment>b.pdf</NomeAttachment>"
+       "<Attachment>TWFuT</Attachment></Allegati>" + Block("c.pdf", "C"),
+       "L'allegato 2 non è codificato Base64 correttamente.\n",
+       {{"a.pdf", "A"}, {"c.pdf", "C"}}, "a bad block is skipped, the run goes on"},
+      {"<Allegati><Attachment>eA==</Attachment><NomeAttachment>x.txt"
+       "</NomeAttachment></Allegati>",
+       "", {}, "the content must follow the name"},
+      {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>eA=="
+       "</Attachment><Attachment>eQ==</Attachment></Allegati>",
+       "", {{"x.txt", "x"}}, "a name serves one content only"},
+      {Block("a.txt", "A") + "<Altro><NomeAttachment>b.txt</NomeAttachment>"
+       "<Attachment>eA</Attachment></Altro>" + Block("c.txt", "C"),
+       "L'allegato 2 non è codificato Base64 correttamente.\n",
+       {{"a.txt", "A"}, {"c.txt", "C"}},
+       "siblings after the first block are walked and counted too"},
+      // Empty elements are valid in invoices and must not stop the run.
+      {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment/>"
+       "</Allegati>" + Block("y.txt", "Y"),
+       "L'allegato 1 non è codificato Base64 correttamente.\n",
+       {{"y.txt", "Y"}}, "an empty Attachment is bad Base64"},
+      {"<Allegati><NomeAttachment/><Attachment>eA==</Attachment></Allegati>",
+       "", {}, "an empty name writes nothing"},
+      {"<Allegati><NomeAttachment>doc</NomeAttachment><FormatoAttachment/>"
+       "<Attachment>eA==</Attachment></Allegati>",
+       "", {{"doc.", "x"}}, "an empty format is no format"},
+      // Two attachments of one invoice never overwrite each other.
+      {Block("fattura.pdf", "1") + Block("fattura.pdf", "2") +
+           Block("fattura", "3", "pdf"),
+       "", {{"fattura.pdf", "1"}, {"fattura (2).pdf", "2"},
+            {"fattura (3).pdf", "3"}},
+       "duplicate names are numbered"},
+  };
+  int n = 0;
+  for (const AttachmentCase& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string name = "inv" + std::to_string(++n);
+    WriteFile(Path(name + ".xml"), Invoice(c.body));
+    const RunResult r = Q({name + ".xml"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(FilesIn(Path(name)), c.files);
+  }
+}
+
+TEST_F(InvoiceE2E, RunningTwiceReplacesFilesWithoutNumbering) {
+  WriteFile(Path("x.xml"), Invoice(Block("a.txt", "A") + Block("a.txt", "B")));
+  testing::Shell("mkdir " + Path("x") + " && echo old > " + Path("x/a.txt"));
+  EXPECT_EQ(Q({"x.xml"}).code, 0);
+  EXPECT_EQ(Q({"x.xml"}).code, 0);
+  EXPECT_EQ(FilesIn(Path("x")), (Files{{"a.txt", "A"}, {"a (2).txt", "B"}}));
+}
+
+TEST_F(InvoiceE2E, InvoiceStepWithoutRenaming) {
+  struct {
+    std::string xml;
+    std::string out;
+    bool folder;
+    Files files;
+    const char* rule;
+  } cases[] = {
+      {Invoice(Block("a.txt", "A"), "", "fatturaelettronica"), "", true,
+       {{"a.txt", "A"}}, "the root name ignores case"},
+      {Invoice(Block("a.txt", "A"), "", "FATTURAELETTRONICA"), "", true,
+       {{"a.txt", "A"}}, "the root name ignores case"},
+      {Invoice(Block("a.txt", "A"), "", "Fattura"),
+       "Non è una Fattura Elettronica.\n", false, {}, "not an invoice"},
+      {Invoice(Block("a.txt", "A"), ""), "", true, {{"a.txt", "A"}},
+       "without renaming the header is not needed"},
+      {"<p:FatturaElettronica xmlns:p='urn:x'><fatturaElettronicaBody>" +
+           Block("a.txt", "A") + "</fatturaElettronicaBody>"
+           "</p:FatturaElettronica>",
+       "", false, {}, "the body lookup is exact: nothing happens"},
+      {"<FatturaElettronica><FatturaElettronicaBody>" + Block("a.txt", "A") +
+           "</FatturaElettronicaBody><FatturaElettronicaBody>" +
+           Block("b.txt", "B") + "</FatturaElettronicaBody></FatturaElettronica>",
+       "", true, {{"a.txt", "A"}}, "only the first body counts"},
+      {Invoice(DatiGenerali()), "", true, {},
+       "the folder is made even without attachments"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string name = "inv" + std::to_string(++n);
+    WriteFile(Path(name + ".xml"), c.xml);
+    const RunResult r = Q({name + ".xml"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Exists(Path(name)), c.folder);
+    EXPECT_EQ(FilesIn(Path(name)), c.files);
+  }
+}
+
+TEST_F(InvoiceE2E, RenamingAfterSupplierDateAndNumber) {
+  struct {
+    std::string xml;
+    int code;
+    std::string out;
+    std::string new_name;  // empty: the file keeps its name
+    const char* rule;
+  } cases[] = {
+      {Invoice(DatiGenerali() + Block("fattura.pdf", "P")), 0, "",
+       "inv Rossi Srl 2019-05-23 12-2019", "a company"},
+      {Invoice(DatiGenerali(), Supplier("<Nome>Mario</Nome><Cognome>Rossi"
+                                        "</Cognome>")),
+       0, "", "inv Rossi Mario 2019-05-23 12-2019", "a person: surname first"},
+      {Invoice(DatiGenerali("23/05/2019", "A:1")), 0, "",
+       "inv Rossi Srl 23-05-2019 A_1", "date and number are cleaned"},
+      {Invoice(DatiGenerali(), Supplier("<Denominazione>\"AB\" s/n"
+                                        "</Denominazione>")),
+       0, "", "inv _AB_ s-n 2019-05-23 12-2019", "the supplier is cleaned"},
+      {Invoice(DatiGenerali() + Block("a.txt", "A"),
+               Supplier("<Nome>Mario</Nome>")),
+       7, "Errore durante il cambio di nome: 2\n", "",
+       "a person without a surname: nothing written, rename fails"},
+      {Invoice(DatiGenerali(), "", "Fattura"), 7,
+       "Non è una Fattura Elettronica.\nErrore durante il cambio di nome: 2\n",
+       "", "not an invoice, then the rename fails"},
+      {Invoice(Block("a.txt", "A")), 7,
+       "Errore durante il cambio di nome: 2\n", "", "no date and number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    WriteFile(dir / "inv.xml", c.xml);
+    const RunResult r = RunQuillovar({"/r", "inv.xml"}, dir.path());
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    if (c.new_name.empty()) {
+      EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"inv.xml"});
+    } else {
+      EXPECT_EQ(ListFolder(dir.path()),
+                (std::vector<std::string>{c.new_name, c.new_name + ".xml"}));
+      EXPECT_EQ(ReadFile(dir / (c.new_name + ".xml")), c.xml);
+    }
+  }
+}
+
+TEST_F(InvoiceE2E, ErrorsEndWithTheReport) {
+  struct {
+    std::vector<std::string> args;
+    std::string xml;
+    std::vector<std::string> report;
+    std::vector<std::string> files_after;
+    const char* rule;
+  } cases[] = {
+      {{"inv.xml"}, "<?xml version=\"1.0\"?>\n<p:FatturaElettronica>",
+       {"Exception EDOMParseError in module quillovar at 00000000.",
+        "unbound prefix"},
+       {"inv.xml"}, "not well-formed"},
+      // With renaming, the real error is shown rather than a failed rename.
+      {{"/r", "inv.xml"}, "<FatturaElettronica><x></FatturaElettronica>",
+       {"Exception EDOMParseError in module quillovar at 00000000.",
+        "mismatched tag"},
+       {"inv.xml"}, "not well-formed, renaming"},
+      {{"/r", "inv.xml"}, Invoice(DatiGenerali("2019-05-23", "")),
+       {"Exception EVariantTypeCastError in module quillovar at 00000000.",
+        "Could not convert variant of type (Null) into type (String)."},
+       {"inv.xml"}, "an empty number"},
+      {{"/r", "inv.xml"}, Invoice(DatiGenerali("<b>1</b>")),
+       {"Exception EXMLDocError in module quillovar at 00000000.",
+        "Element does not contain a single text node."},
+       {"inv.xml"}, "a date with element children"},
+      {{"inv.xml"}, Invoice(Block("..", "A")),
+       {"Exception EFCreateError in module quillovar at 00000000."},
+       {"inv", "inv.xml"}, "'..' cannot be a file"},
+      {{"inv.xml"}, Invoice(Block(std::string(300, 'n') + ".pdf", "A")),
+       {"Exception EFCreateError in module quillovar at 00000000."},
+       {"inv", "inv.xml"}, "a name too long for the file system"},
+      {{"inv.xml"},
+       Invoice("<Allegati><NomeAttachment><b>x</b></NomeAttachment>"
+               "</Allegati>"),
+       {"Exception EXMLDocError in module quillovar at 00000000.",
+        "Element does not contain a single text node."},
+       {"inv", "inv.xml"}, "a name with element children"},
+      // Once the new name is known the file is renamed, then the error shows.
+      {{"/r", "inv.xml"}, Invoice(DatiGenerali() + Block(".", "A")),
+       {"Exception EFCreateError in module quillovar at 00000000."},
+       {"inv Rossi Srl 2019-05-23 12-2019",
+        "inv Rossi Srl 2019-05-23 12-2019.xml"},
+       "renamed before the report"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    WriteFile(dir / "inv.xml", c.xml);
+    const RunResult r = RunQuillovar(c.args, dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> head = ReportHead(r);
+    head.resize(c.report.size());
+    EXPECT_EQ(head, c.report) << r.err;
+    EXPECT_TRUE(r.err.ends_with(".\n\n")) << r.err;
+    EXPECT_EQ(ListFolder(dir.path()), c.files_after);
+  }
+}
+
+TEST_F(InvoiceE2E, ParseErrorReportShowsLineAndSource) {
+  WriteFile(Path("inv.xml"), "<FatturaElettronica>\n  <a></b>\n");
+  const RunResult r = Q({"inv.xml"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "Exception EDOMParseError in module quillovar at 00000000.\n"
+            "mismatched tag\nLine: 2\n  <a></b>.\n\n");
+}
+
+TEST_F(InvoiceE2E, AFailedWriteKeepsTheEarlierAttachmentWhole) {
+  WriteFile(Path("inv.xml"), Invoice(Block("big.bin", std::string(20000, 'z'))));
+  testing::Shell("mkdir " + Path("inv") + " && printf earlier > " +
+                 Path("inv/big.bin"));
+  testing::RunOptions limited;
+  limited.before_exec_shell = "trap '' XFSZ; ulimit -f 8;";  // 8 KiB files
+  const RunResult r = RunQuillovar({"inv.xml"}, dir_.path(), limited);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(ReportHead(r),
+            (std::vector<std::string>{
+                "Exception EWriteError in module quillovar at 00000000.",
+                "Cannot write file \"" + Path("inv/big.bin") +
+                    "\". File too large."}));
+  EXPECT_EQ(FilesIn(Path("inv")), (Files{{"big.bin", "earlier"}}));
+}
+
+TEST_F(InvoiceE2E, OutputThatCannotBeWrittenIsAnError) {
+  WriteFile(Path("inv.xml"), Invoice(Block("a.txt", "A"), "", "Fattura"));
+  testing::RunOptions full;
+  full.stdout_path = "/dev/full";
+  const RunResult r = RunQuillovar({"inv.xml"}, dir_.path(), full);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "Exception EInOutError in module quillovar at 00000000.\n"
+            "Disk full.\n\n");
+}
+
+}  // namespace
+}  // namespace quillovar
