@@ -19,6 +19,7 @@ namespace quillovar {
 GrowingText::~GrowingText() { std::free(data_); }
 
 void GrowingText::Append(const char* data, size_t size) {
+  if (size == 0) return;  // an empty comment leaves data_ null
   if (size_ + size > capacity_) {
     size_t capacity = capacity_ < 64 ? 64 : capacity_;
     while (capacity < size_ + size) capacity *= 2;

@@ -65,6 +65,12 @@ TEST(XmlDocument, KeepsEveryKindOfChildInOrderAndDropsBlankText) {
   EXPECT_EQ(root.child_count(), 6u);
 }
 
+TEST(XmlDocument, EmptyCommentsAndInstructionsAreNodesToo) {
+  auto doc = Parse("<r><!----><?empty?><![CDATA[]]></r>");
+  EXPECT_EQ(Children(*doc->root()),
+            (std::vector<std::string>{"comment:", "pi:empty", "cdata:"}));
+}
+
 TEST(XmlDocument, ChildLookupIsByLocalNameWithExactCase) {
   auto doc = Parse(
       "<r xmlns:n='urn:n'><!--c-->text<n:Body>1</n:Body><Body>2</Body>"
