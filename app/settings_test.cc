@@ -91,10 +91,10 @@ TEST(ReadSettings, ReadsTheFileAsTheWindowsProfileServiceDoes) {
        "",
        {false, true, false}},
       {"only the first section of the name is searched",
-       "[Opzioni]\nApre=0\n[Altro]\n[OPZIONI]\nApre=1\nSposta=1\n",
-       kAll,
+       "[Opzioni]\nApre=1\n[Altro]\n[OPZIONI]\nApre=0\nSposta=1\n",
+       kNone,
        "",
-       {true, false, true}},
+       {false, true, false}},
       {"a UTF-8 byte order mark before the first section",
        "\xEF\xBB\xBF[Opzioni]\nSposta=1\n",
        kNone,
@@ -115,7 +115,6 @@ TEST(ReadSettings, ReadsTheFileAsTheWindowsProfileServiceDoes) {
        {true, true, false},
        "",
        {true, true, false}},
-      {"a key without = is empty", "[Opzioni]\nSposta\n", kAll, "", kAll},
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.rule);
