@@ -1,21 +1,39 @@
 #include "app/move_and_open.h"
 
-#include <cerrno>
+#include <sys/stat.h>
 
 #include "platform/console.h"
+#include "platform/move_file.h"
+#include "platform/spawn.h"
+#include "text/path_text.h"
 
 namespace quillovar {
 
-bool IsSameFolder(const std::string&, const std::string&) { return false; }
-
-void MoveInvoiceFile(RunContext*) {
-  WriteLine("Errore durante lo spostamento: " + std::to_string(ENOSYS));
-  EndRun(5);
+bool IsSameFolder(const std::string& folder, const std::string& destination) {
+  struct stat a;
+  struct stat b;
+  // A bare file name lies in the working folder.
+  const std::string here = folder.empty() ? std::string(".") : folder;
+  return stat(here.c_str(), &a) == 0 && stat(destination.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool OpenWithDefaultProgram(const std::string&, int* error) {
-  *error = ENOSYS;
-  return false;
+void MoveInvoiceFile(RunContext* context) {
+  context->previous_name = context->file_name;
+  context->file_name = context->opzioni.destinazione +
+                       std::string(NamePart(context->previous_name));
+  if (const int error = MoveFile(context->previous_name, context->file_name)) {
+    WriteLine("Errore durante lo spostamento: " + std::to_string(error));
+    EndRun(5);
+  }
+}
+
+bool OpenWithDefaultProgram(const std::string& file, int* error) {
+  // xdg-open would read a name starting with "-" as an option, and it takes
+  // no "--"; a path in the same folder cannot be mistaken.
+  const std::string argument = file.starts_with('-') ? "./" + file : file;
+  *error = SpawnDetached({"xdg-open", argument});
+  return *error == 0;
 }
 
 }  // namespace quillovar
