@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -130,6 +131,7 @@ class Sandbox {
   const std::string& root() const { return root_.path(); }
   const std::string& work() const { return work_; }
   const std::string& archive() const { return archive_; }
+  const std::string& program() const { return program_; }
 
  private:
   TempDir root_;
@@ -295,6 +297,34 @@ TEST(Move, AFailedMoveLeavesTheFileWhereItWas) {
   EXPECT_EQ(ListFolder(box.work()), Names{"x.xml"});
   EXPECT_EQ(ReadFile(box.work() + "/x.xml"), Invoice());
   EXPECT_EQ(ReadFile(box.archive() + "/x.xml/keep"), "keep");
+}
+
+// The work folder read-only, as a network share mounted read-only would be:
+// the file can be copied to the archive but not removed from where it is, so
+// the copy is taken back. The read-only bind mount is made in a mount
+// namespace of the run's own and goes with it.
+TEST(Move, ASourceThatCannotBeRemovedStaysTheOnlyCopy) {
+  if (access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "no unshare here to make a read-only folder";
+  }
+  Sandbox box;
+  box.Install(box.MoveSettings());
+  const std::string script =
+      "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || "
+      "exit 99; cd \"$1\" && shift && exec \"$@\"";
+  const RunResult r =
+      testing::Run({"unshare", "-m", "--propagation", "private", "/bin/sh",
+                    "-c", script, "sh", box.work(), box.program(), "x.xml"});
+  if (r.code == 99) {
+    GTEST_SKIP() << "cannot make a read-only bind mount here (needs root "
+                    "with CAP_SYS_ADMIN): "
+                 << r.err;
+  }
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_EQ(Lines(r.out), Names{"Errore durante lo spostamento: 30"});
+  EXPECT_EQ(ListFolder(box.work()), Names{"x.xml"});
+  EXPECT_EQ(ReadFile(box.work() + "/x.xml"), Invoice());
+  EXPECT_EQ(ListFolder(box.archive()), Names{});
 }
 
 // Whether the file was moved shows in the name handed to the opener: the
