@@ -1,3 +1,4 @@
+#include <csignal>
 #include <new>
 
 #include "app/run.h"
@@ -5,6 +6,9 @@
 #include "text/error.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit must fail the write, which is reported and leaves the
+  // earlier file whole, instead of killing the run half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     quillovar::Run(argc, argv);
   } catch (const quillovar::Error& e) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "text/error.h"
 #include "text/text_helpers.h"
@@ -12,6 +13,10 @@ namespace {
 
 // Four tables, each holding the six-bit value already shifted into its place
 // in the 24-bit group, so that a group decodes with four loads and three ORs.
+// Bytes 0 to 32 also carry kBlank, which the decoders that skip blanks test
+// once per group.
+constexpr uint32_t kBlank = 1u << 31;
+
 struct DecodeTables {
   std::array<uint32_t, 256> shift18, shift12, shift6, shift0;
 };
@@ -27,19 +32,23 @@ constexpr uint32_t SixBits(unsigned c) {
 constexpr DecodeTables MakeTables() {
   DecodeTables t{};
   for (unsigned c = 0; c < 256; ++c) {
-    t.shift18[c] = SixBits(c) << 18;
-    t.shift12[c] = SixBits(c) << 12;
-    t.shift6[c] = SixBits(c) << 6;
-    t.shift0[c] = SixBits(c);
+    const uint32_t blank = c <= 32 ? kBlank : 0;
+    t.shift18[c] = SixBits(c) << 18 | blank;
+    t.shift12[c] = SixBits(c) << 12 | blank;
+    t.shift6[c] = SixBits(c) << 6 | blank;
+    t.shift0[c] = SixBits(c) | blank;
   }
   return t;
 }
 
 constexpr DecodeTables kTables = MakeTables();
 
-inline void DecodeGroup(const unsigned char* in, char* out) {
-  const uint32_t n = kTables.shift18[in[0]] | kTables.shift12[in[1]] |
-                     kTables.shift6[in[2]] | kTables.shift0[in[3]];
+inline uint32_t Group(const unsigned char* in) {
+  return kTables.shift18[in[0]] | kTables.shift12[in[1]] |
+         kTables.shift6[in[2]] | kTables.shift0[in[3]];
+}
+
+inline void Store(uint32_t n, char* out) {
   out[0] = static_cast<char>(n >> 16);
   out[1] = static_cast<char>(n >> 8);
   out[2] = static_cast<char>(n);
@@ -57,6 +66,64 @@ size_t PaddingCut(char third, char fourth) {
   return 0;
 }
 
+// What the length check of a text with blanks to skip found.
+struct StrippedShape {
+  size_t significant = 0;  // bytes above 32
+  size_t decoded = 0;
+};
+
+StrippedShape CheckStripped(std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  StrippedShape shape;
+  for (size_t i = 0; i < text.size(); ++i) {
+    shape.significant += in[i] > 32;
+  }
+  if (shape.significant == 0 || shape.significant % 4 != 0) {
+    ThrowFormatError();
+  }
+  char last[2] = {0, 0};
+  for (size_t i = text.size(), found = 0; i > 0 && found < 2;) {
+    --i;
+    if (in[i] > 32) last[1 - found++] = static_cast<char>(in[i]);
+  }
+  shape.decoded = shape.significant / 4 * 3 - PaddingCut(last[0], last[1]);
+  return shape;
+}
+
+// Decodes text that may hold blanks, group by group, across calls: a group
+// split by a line break or by the end of one piece is completed from the
+// next bytes. Writes three bytes for every group, padding included.
+class BlankSkippingDecoder {
+ public:
+  // Decodes in[0..size) to dest; returns the end of what was written.
+  char* Decode(const unsigned char* in, size_t size, char* dest) {
+    size_t pos = 0;
+    for (;;) {
+      if (carried_ == 0) {
+        // Most groups lie whole inside a line: four loads, one test.
+        for (; size - pos >= 4; pos += 4, dest += 3) {
+          const uint32_t n = Group(in + pos);
+          if (n & kBlank) break;
+          Store(n, dest);
+        }
+      }
+      if (pos == size) return dest;
+      const unsigned char c = in[pos++];
+      if (c <= 32) continue;
+      carry_[carried_] = c;
+      if (++carried_ == 4) {
+        Store(Group(carry_), dest);
+        dest += 3;
+        carried_ = 0;
+      }
+    }
+  }
+
+ private:
+  unsigned char carry_[4] = {0, 0, 0, 0};
+  size_t carried_ = 0;
+};
+
 }  // namespace
 
 std::string DecodeBase64(std::string_view text) {
@@ -68,62 +135,62 @@ std::string DecodeBase64(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   char* dest = out.data();
   for (size_t i = 0; i < length; i += 4, dest += 3) {
-    DecodeGroup(in + i, dest);
+    Store(Group(in + i) & ~kBlank, dest);
   }
   out.resize(out.size() - PaddingCut(text[length - 2], text[length - 1]));
   return out;
+}
+
+size_t DecodedSizeOfStripped(std::string_view text) {
+  if (!HasLineBreak(text)) {
+    if (text.empty() || text.size() % 4 != 0) ThrowFormatError();
+    return text.size() / 4 * 3 -
+           PaddingCut(text[text.size() - 2], text[text.size() - 1]);
+  }
+  return CheckStripped(text).decoded;
 }
 
 std::string DecodeBase64OfStripped(std::string_view text) {
   if (!HasLineBreak(text)) {
     return DecodeBase64(text);
   }
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t size = text.size();
-  size_t length = 0;
-  for (size_t i = 0; i < size; ++i) {
-    length += in[i] > 32;
-  }
-  if (length == 0 || length % 4 != 0) {
-    ThrowFormatError();
-  }
-  // The last two significant characters decide the padding.
-  char last[2] = {0, 0};
-  for (size_t i = size, found = 0; i > 0 && found < 2;) {
-    --i;
-    if (in[i] > 32) {
-      last[1 - found++] = static_cast<char>(in[i]);
-    }
-  }
-
-  std::string out(length / 4 * 3, '\0');
-  char* dest = out.data();
-  unsigned char carry[4];
-  size_t carried = 0;
-  size_t pos = 0;
-  while (pos < size) {
-    while (pos < size && in[pos] <= 32) ++pos;
-    size_t run_end = pos;
-    while (run_end < size && in[run_end] > 32) ++run_end;
-    // Groups lie whole inside a line except where a line break splits one;
-    // those few go through carry.
-    while (pos < run_end) {
-      if (carried == 0) {
-        for (; run_end - pos >= 4; pos += 4, dest += 3) {
-          DecodeGroup(in + pos, dest);
-        }
-        if (pos == run_end) break;
-      }
-      carry[carried] = in[pos++];
-      if (++carried == 4) {
-        DecodeGroup(carry, dest);
-        dest += 3;
-        carried = 0;
-      }
-    }
-  }
-  out.resize(out.size() - PaddingCut(last[0], last[1]));
+  const StrippedShape shape = CheckStripped(text);
+  std::string out(shape.significant / 4 * 3, '\0');
+  BlankSkippingDecoder decoder;
+  decoder.Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                 text.size(), out.data());
+  out.resize(shape.decoded);
   return out;
+}
+
+void DecodeBase64OfStrippedInPieces(
+    std::string_view text, const std::function<bool(std::string_view)>& sink) {
+  const bool blanks = HasLineBreak(text);
+  const size_t total = DecodedSizeOfStripped(text);
+  // A piece of input decodes to at most three quarters of its size, plus
+  // one group completed from the previous piece.
+  constexpr size_t kPieceIn = 1 << 20;
+  const auto buffer = std::make_unique<char[]>(kPieceIn / 4 * 3 + 3);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  BlankSkippingDecoder decoder;
+  size_t produced = 0;
+  for (size_t pos = 0; pos < text.size() && produced < total;) {
+    const size_t piece = std::min(kPieceIn, text.size() - pos);
+    char* end;
+    if (blanks) {
+      end = decoder.Decode(in + pos, piece, buffer.get());
+    } else {
+      end = buffer.get();
+      for (size_t i = 0; i < piece; i += 4, end += 3) {
+        Store(Group(in + pos + i) & ~kBlank, end);
+      }
+    }
+    pos += piece;
+    size_t size = static_cast<size_t>(end - buffer.get());
+    size = std::min(size, total - produced);  // the padding's cut, at the end
+    produced += size;
+    if (size > 0 && !sink(std::string_view(buffer.get(), size))) return;
+  }
 }
 
 }  // namespace quillovar

@@ -8,6 +8,8 @@
 #ifndef QUILLOVAR_TEXT_BASE64_H_
 #define QUILLOVAR_TEXT_BASE64_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,16 @@ std::string DecodeBase64(std::string_view text);
 // Same result as DecodeBase64(StripBlanks(text)), without the copy that
 // StripBlanks would make: attachments run to tens of megabytes.
 std::string DecodeBase64OfStripped(std::string_view text);
+
+// The size DecodeBase64OfStripped(text) has; throws as it would.
+size_t DecodedSizeOfStripped(std::string_view text);
+
+// Decodes as DecodeBase64OfStripped(text) would, handing the result to sink
+// in consecutive pieces of at most about a megabyte, so that a large
+// attachment is never held whole. Stops early when sink returns false.
+// Throws as DecodeBase64OfStripped, before sink is first called.
+void DecodeBase64OfStrippedInPieces(
+    std::string_view text, const std::function<bool(std::string_view)>& sink);
 
 }  // namespace quillovar
 

@@ -108,3 +108,33 @@ TEST(DecodeBase64OfStripped, LongWrappedTextRoundTrips) {
 
 }  // namespace
 }  // namespace quillovar
+
+namespace quillovar {
+namespace {
+
+TEST(DecodeBase64OfStrippedInPieces, JoinsToTheWholeResult) {
+  std::string bytes(3 * 1000 * 1000 + 2, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + 7);
+  const std::string flat = testing::EncodeBase64(bytes);
+  const std::string wrapped = testing::EncodeBase64(bytes, 76);
+  for (const std::string* text : {&flat, &wrapped}) {
+    SCOPED_TRACE(text == &flat ? "one line" : "76-column lines");
+    std::string joined;
+    size_t pieces = 0;
+    DecodeBase64OfStrippedInPieces(*text, [&](std::string_view piece) {
+      joined.append(piece);
+      ++pieces;
+      return true;
+    });
+    EXPECT_EQ(joined, bytes);
+    EXPECT_GT(pieces, 1u);
+    EXPECT_EQ(DecodedSizeOfStripped(*text), bytes.size());
+  }
+  EXPECT_THROW(DecodeBase64OfStrippedInPieces(
+                   "TWFuT\n", [](std::string_view) { return true; }),
+               Error);
+  EXPECT_THROW(DecodedSizeOfStripped("TW Fu"), Error);
+}
+
+}  // namespace
+}  // namespace quillovar
