@@ -1,1 +1,419 @@
+// The envelope layer from memory and from files, over envelopes that the
+// openssl command line makes at test time and over a few real ones.
 #include <gtest/gtest.h>
+#include <openssl/pkcs7.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "envelope/ber_walk.h"
+#include "envelope/envelope_testing.h"
+#include "envelope/signed_data.h"
+#include "envelope/unwrap.h"
+#include "platform/files.h"
+#include "text/error.h"
+
+namespace quillovar {
+namespace {
+
+using testing::BreakCertificate;
+using testing::DataPath;
+using testing::EncodeBase64;
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::SampleInvoice;
+using testing::SignDer;
+using testing::Signer;
+using testing::TempDir;
+using testing::WithCrLf;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+const std::string& Sign(const std::string& content,
+                        const std::string& options) {
+  return Signer::Get().Sign(content, options);
+}
+
+// The sample invoice with CR LF line ends, as most signed invoices have them
+// and as S/MIME carries text.
+std::string Xml() { return WithCrLf(SampleInvoice()); }
+
+// Larger than the 4096-byte pieces openssl streams, so that a streamed
+// envelope carries its content in several chunks.
+std::string BigXml() {
+  return Xml() + "<!-- " + std::string(9000, '.') + " -->\r\n";
+}
+
+// A DER envelope (header 30 82 HH LL) whose byte at index 2 or 3 holds
+// value, and its content: the content is padded until the length field hits
+// the value. ECDSA signatures vary by a byte or two, hence the loop, with a
+// new filler each time so that every attempt is a new signature.
+std::pair<std::string, std::string> DerWithLengthByte(size_t index,
+                                                      unsigned char value) {
+  long padding = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::string content =
+        "<?xml version=\"1.0\"?>\r\n<x>" +
+        std::string(padding, static_cast<char>('a' + attempt)) + "</x>\r\n";
+    const std::string& der = SignDer(content);
+    if (static_cast<unsigned char>(der[index]) == value) {
+      return {der, content};
+    }
+    const long length = (static_cast<unsigned char>(der[2]) << 8) |
+                        static_cast<unsigned char>(der[3]);
+    long target = index == 2 ? (value << 8) | 0x80 : (length & ~0xFFL) | value;
+    if (target < length && padding + target - length < 0) {
+      target += 256;
+    }
+    padding += target - length;
+  }
+  ADD_FAILURE() << "no envelope with byte " << index << " = " << int{value};
+  return {};
+}
+
+// Small BER building blocks for hand-made envelopes.
+std::string Tlv(unsigned char tag, const std::string& body) {
+  std::string out(1, static_cast<char>(tag));
+  const size_t n = body.size();
+  if (n < 128) {
+    out += static_cast<char>(n);
+  } else {
+    out += '\x82';
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n & 0xFF);
+  }
+  return out + body;
+}
+std::string Indefinite(unsigned char tag, const std::string& body) {
+  return std::string{static_cast<char>(tag), '\x80'} + body +
+         std::string(2, '\0');
+}
+const std::string kSignedDataOid =
+    Tlv(0x06, "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x02");
+const std::string kDataOid = Tlv(0x06, "\x2A\x86\x48\x86\xF7\x0D\x01\x07\x01");
+const std::string kVersion = Tlv(0x02, "\x01");
+const std::string kNoDigests = Tlv(0x31, "");
+
+// ContentInfo { signedData, [0] SignedData { version, digests, encapsulated,
+// signers } } with definite lengths.
+std::string SignedData(const std::string& encapsulated,
+                       const std::string& signers) {
+  return Tlv(0x30,
+             kSignedDataOid + Tlv(0xA0, Tlv(0x30, kVersion + kNoDigests +
+                                                      encapsulated + signers)));
+}
+
+// A signer that PKCS#7 parses: version, issuer (empty name) and serial,
+// digest algorithm, signature algorithm, signature.
+std::string OneSigner() {
+  const std::string sha256 =
+      Tlv(0x30, Tlv(0x06, "\x60\x86\x48\x01\x65\x03\x04\x02\x01"));
+  const std::string ecdsa =
+      Tlv(0x30, Tlv(0x06, "\x2A\x86\x48\xCE\x3D\x04\x03\x02"));
+  return Tlv(0x31,
+             Tlv(0x30, kVersion + Tlv(0x30, Tlv(0x30, "") + kVersion) + sha256 +
+                           ecdsa + Tlv(0x04, std::string(1, '\0'))));
+}
+
+struct Failure {
+  std::string kind;
+  std::string message;
+};
+
+Failure FailureOf(const std::string& envelope) {
+  try {
+    UnwrapEnvelopeBytes(envelope);
+  } catch (const Error& e) {
+    return {e.kind(), e.message()};
+  }
+  return {"(none)", ""};
+}
+
+class EnvelopeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitCryptoLibrary(); }
+};
+
+TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
+  const std::string xml = Xml();
+  const std::string lf_xml = SampleInvoice();
+  const std::string big = BigXml();
+  const std::string der = SignDer(xml);
+  const std::string pem = Sign(xml, "-nodetach -binary -outform PEM");
+  const std::string base64_lines = EncodeBase64(der, 76);
+  struct Row {
+    const char* rule;
+    std::string envelope;
+    std::string content;
+  };
+  const std::vector<Row> rows = {
+      {"DER, definite lengths", der, xml},
+      {"DER keeps LF line ends: no canonical text form is applied",
+       SignDer(lf_xml), lf_xml},
+      {"DER, indefinite lengths, content in chunks",
+       Sign(big, "-nodetach -binary -stream -outform DER"), big},
+      {"PEM labelled CMS", pem, xml},
+      {"PEM labelled PKCS7", testing::Relabel(pem, "CMS", "PKCS7"), xml},
+      {"PEM labelled PKCS #7 SIGNED DATA",
+       testing::Relabel(pem, "CMS", "PKCS #7 SIGNED DATA"), xml},
+      {"PEM after a byte order mark", kBom + pem, xml},
+      {"S/MIME opaque, first line MIME-Version: 1.0",
+       Sign(xml, "-nodetach -binary -outform SMIME"), xml},
+      {"S/MIME multipart/signed, content beside the signature",
+       Sign(xml, "-binary -outform SMIME"), xml},
+      {"Base64 text on one line, no line end", EncodeBase64(der), xml},
+      {"Base64 text in LF lines", base64_lines, xml},
+      {"Base64 text in CR LF lines", WithCrLf(base64_lines), xml},
+      {"Base64 text after a byte order mark, CR LF lines",
+       kBom + WithCrLf(base64_lines), xml},
+      {"Base64 text of Base64 text", EncodeBase64(base64_lines, 64), xml},
+      {"Base64 text up to a NUL", base64_lines + std::string(3, '\0') + "x",
+       xml},
+      {"a UTF-8 byte order mark inside the content stays", SignDer(kBom + xml),
+       kBom + xml},
+      {"content of another type, carried in an OCTET STRING",
+       Sign(xml, "-nodetach -binary -outform DER -econtent_type 1.2.3.4"), xml},
+      {"signed twice", SignDer(der), xml},
+      {"signed, Base64-encoded, signed again", SignDer(base64_lines), xml},
+      {"a content that only looks like Base64 is kept", SignDer("Test"),
+       "Test"},
+      {"plain XML named .p7m", xml, xml},
+      {"plain XML named .p7m, with a byte order mark", kBom + xml, kBom + xml},
+      {"certificate libcrypto refuses: content found by walking",
+       BreakCertificate(der), xml},
+      {"certificate libcrypto refuses, indefinite lengths and chunks",
+       BreakCertificate(Sign(big, "-nodetach -binary -stream -outform DER")),
+       big},
+      {"certificate libcrypto refuses, in PEM",
+       "-----BEGIN PKCS7-----\n" + EncodeBase64(BreakCertificate(der), 64) +
+           "-----END PKCS7-----\n",
+       xml},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    std::string content;
+    try {
+      content = UnwrapEnvelopeBytes(row.envelope);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.kind() << ": " << e.message();
+    }
+    EXPECT_TRUE(content == row.content)
+        << content.size() << " bytes, expected " << row.content.size();
+  }
+}
+
+TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
+  // A length byte LF, CR or NUL among the first bytes once made a DER
+  // envelope look like a short text line.
+  const struct {
+    size_t index;
+    unsigned char value;
+  } rows[] = {{2, 0x0A}, {2, 0x0D}, {3, 0x0A}, {3, 0x0D}, {3, 0x00}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "byte " << row.index << " = " << int{row.value});
+    const auto [der, content] = DerWithLengthByte(row.index, row.value);
+    ASSERT_FALSE(der.empty());
+    EXPECT_EQ(UnwrapEnvelopeBytes(der), content);
+  }
+}
+
+TEST_F(EnvelopeTest, TheWalkedFixturesAreOnesLibcryptoRefuses) {
+  // Else the rows above that say "walking" would prove nothing.
+  for (const std::string& envelope :
+       {BreakCertificate(SignDer(Xml())),
+        BreakCertificate(
+            Sign(BigXml(), "-nodetach -binary -stream -outform DER")),
+        ReadFile(DataPath("corpus/fatturaelettronicaphp/invalid.xml.p7m"))}) {
+    const auto* p = reinterpret_cast<const unsigned char*>(envelope.data());
+    PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(envelope.size()));
+    EXPECT_EQ(p7, nullptr);
+    PKCS7_free(p7);
+  }
+}
+
+TEST_F(EnvelopeTest, ErrorsKeepTheirKindAndMessage) {
+  const std::string xml = Xml();
+  const std::string detached = Sign(xml, "-binary -outform DER");
+  const std::string broken_streamed = BreakCertificate(
+      Sign(BigXml(), "-nodetach -binary -stream -outform DER"));
+  // The first 4096-byte chunk made one byte longer than it is.
+  std::string overrun = broken_streamed;
+  const size_t chunk = overrun.find(std::string("\x04\x82\x10\x00", 4));
+  ASSERT_NE(chunk, std::string::npos);
+  overrun[chunk + 3] = '\x01';
+  const std::string broken_der = BreakCertificate(SignDer(xml));
+
+  struct Row {
+    const char* rule;
+    std::string envelope;
+    Failure expected;
+  };
+  const Failure unreadable = {"EOpenSSL", "Unable to read PKCS7 file"};
+  const std::vector<Row> rows = {
+      {"an empty file has no first line",
+       "",
+       {"EStringListError", "List index out of bounds (0)"}},
+      {"a NUL first: no first line either",
+       std::string("\0MII", 4),
+       {"EStringListError", "List index out of bounds (0)"}},
+      {"Base64 text of a length not a multiple of 4",
+       "MIIBAgB\r\n",
+       {"EJVCLException", "Base64: Incorrect string format"}},
+      {"text in no envelope form", "Gentile cliente,\nin allegato.\n",
+       unreadable},
+      {"Base64 text of something that is no envelope", "QUJDRA==", unreadable},
+      {"an enveloped (encrypted) message is not signed data",
+       Signer::Get().Encrypt(xml),
+       {"EOpenSSL", "Wrong PKCS7 format."}},
+      {"plain data is not signed data",
+       Signer::Get().OpenSsl("cms -data_create -outform DER", xml),
+       {"EOpenSSL", "Wrong PKCS7 format."}},
+      {"a detached signature without its content",
+       detached,
+       {"EOpenSSL", "PKCS7 has no content."}},
+      {"signed data without any signer",
+       SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
+                  Tlv(0x31, "")),
+       {"EOpenSSL", "No signature data."}},
+      {"a content that is a structure, not octets",
+       SignedData(Tlv(0x30, Tlv(0x06, "\x2A\x03\x04") +
+                                Tlv(0xA0, Tlv(0x30, Tlv(0x02, "\x05")))),
+                  OneSigner()),
+       {"EOpenSSL", "Error reading PKCS7 content."}},
+      {"a real envelope whose content no longer fits its chunk",
+       ReadFile(DataPath(
+           "corpus/fatturaelettronica-net/IT02182030391_31_tampered.xml.p7m")),
+       unreadable},
+      {"walked: a chunk longer than its place is an error, not a guess",
+       overrun, unreadable},
+      {"walked: a truncated content is never given in part",
+       broken_der.substr(0, broken_der.size() / 2), unreadable},
+      {"walked: a detached signature has nothing to walk to",
+       BreakCertificate(detached), unreadable},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    const Failure failure = FailureOf(row.envelope);
+    EXPECT_EQ(failure.kind, row.expected.kind);
+    EXPECT_EQ(failure.message, row.expected.message);
+  }
+}
+
+TEST_F(EnvelopeTest, ExtractingBeforeAnyReadIsNoContent) {
+  TPKCS7 reader;
+  std::string content;
+  try {
+    reader.ExtractContent(&content);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), "EOpenSSL");
+    EXPECT_EQ(e.message(), "No PKCS7 content.");
+  }
+}
+
+TEST(FindSignedContent, WalksToTheContentAndNoFurther) {
+  const std::string head = kSignedDataOid;
+  auto encapsulated = [](const std::string& octets) {
+    return Indefinite(0x30, kDataOid + Indefinite(0xA0, octets));
+  };
+  // ContentInfo and SignedData of indefinite length, cut right after the
+  // encapsulated content: nothing beyond it may matter.
+  auto envelope = [&](const std::string& encapsulated_info) {
+    return std::string("\x30\x80", 2) + head + "\xA0\x80" + "\x30\x80" +
+           kVersion + kNoDigests + encapsulated_info;
+  };
+  struct Row {
+    const char* rule;
+    std::string ber;
+    std::optional<std::string> content;
+  };
+  const std::vector<Row> rows = {
+      {"one primitive OCTET STRING, garbage where the certificates stand",
+       envelope(encapsulated(Tlv(0x04, "<a/>")) + "\xFF\xFF\xFF"), "<a/>"},
+      {"chunks of indefinite length joined in order",
+       envelope(encapsulated(Indefinite(
+           0x24, Tlv(0x04, "<a>") + Tlv(0x04, "") + Tlv(0x04, "</a>")))),
+       "<a></a>"},
+      {"chunks nested in chunks, definite lengths",
+       envelope(encapsulated(Tlv(
+           0x24, Tlv(0x04, "<a>") + Tlv(0x24, Tlv(0x04, "x") + Tlv(0x04, "y")) +
+                     Tlv(0x04, "</a>")))),
+       "<a>xy</a>"},
+      {"a chunk running past its definite parent",
+       envelope(encapsulated(std::string("\x24\x05", 2) + Tlv(0x04, "<a/>"))),
+       std::nullopt},
+      {"a chunk that is not an OCTET STRING",
+       envelope(encapsulated(Indefinite(0x24, Tlv(0x0C, "<a/>")))),
+       std::nullopt},
+      {"chunks cut off before their end-of-contents",
+       envelope(std::string("\x30\x80", 2) + kDataOid + "\xA0\x80" +
+                "\x24\x80" + Tlv(0x04, "<a/>")),
+       std::nullopt},
+      {"no content: a detached signature", envelope(Indefinite(0x30, kDataOid)),
+       std::nullopt},
+      {"not signed data", Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, "<a/>"))),
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    EXPECT_EQ(FindSignedContent(row.ber), row.content);
+  }
+}
+
+TEST_F(EnvelopeTest, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
+  TempDir dir;
+  const std::string xml = Xml();
+  testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
+  testing::WriteFile(dir / "f.xml", "earlier");
+  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml"), xml);
+  EXPECT_EQ(ReadFile(dir / "f.xml"), xml);
+  EXPECT_EQ(ReadFile(dir / "f.xml.p7m"), SignDer(xml));
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{"f.xml", "f.xml.p7m"}));
+}
+
+TEST_F(EnvelopeTest, FileErrors) {
+  TempDir dir;
+  testing::WriteFile(dir / "f.xml.p7m", SignDer(Xml()));
+  ASSERT_EQ(CreateFolder(dir / "taken.xml"), 0);
+  struct Row {
+    const char* rule;
+    std::string envelope;
+    std::string xml;
+    Failure expected;
+  };
+  const std::vector<Row> rows = {
+      {"an envelope that cannot be opened names its absolute path",
+       dir / "missing.xml.p7m",
+       dir / "missing.xml",
+       {"EFOpenError", "Cannot open file \"" + (dir / "missing.xml.p7m") +
+                           "\". No such file or directory"}},
+      {"an XML file in a folder that does not exist",
+       dir / "f.xml.p7m",
+       dir / "none/f.xml",
+       {"EOpenSSL", "Error creating output file."}},
+      {"a folder where the XML file should go",
+       dir / "f.xml.p7m",
+       dir / "taken.xml",
+       {"EOpenSSL", "Error creating output file."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    Failure failure{"(none)", ""};
+    try {
+      UnwrapEnvelope(row.envelope, row.xml);
+    } catch (const Error& e) {
+      failure = {e.kind(), e.message()};
+    }
+    EXPECT_EQ(failure.kind, row.expected.kind);
+    EXPECT_EQ(failure.message, row.expected.message);
+  }
+  // No temporary file is left behind by any of them.
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{"f.xml.p7m", "taken.xml"}));
+}
+
+}  // namespace
+}  // namespace quillovar

@@ -1,13 +1,102 @@
 #include "envelope/unwrap.h"
 
+#include <openssl/crypto.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "envelope/prepare.h"
+#include "envelope/signed_data.h"
+#include "platform/files.h"
 #include "text/error.h"
 
 namespace quillovar {
+namespace {
 
-void InitCryptoLibrary() {}
+// Invoices signed twice, or signed and then Base64-encoded once more, exist;
+// deeper nesting does not, and each layer costs a copy of the content.
+constexpr int kMaxLayers = 4;
 
-std::string UnwrapEnvelope(const std::string&, const std::string&) {
-  throw Error("EOpenSSL", "Unable to read PKCS7 file");
+// The content one layer carries. The content goes into the memory that held
+// the envelope, so that a large invoice is held at most twice at any moment
+// and no fresh buffer of its size is touched.
+std::string UnwrapLayer(std::string bytes) {
+  if (StartsAsXml(bytes)) {
+    return bytes;
+  }
+  std::string envelope = PrepareEnvelope(std::move(bytes));
+  if (StartsAsXml(envelope)) {
+    return envelope;  // plain XML written out as Base64 text
+  }
+  TPKCS7 reader;
+  reader.ReadEnvelope(envelope);
+  reader.ExtractContent(&envelope);
+  return envelope;
+}
+
+// A content that begins like an envelope but does not unwrap (a line of text
+// that happens to be all letters) is content all the same: the failed
+// attempt is dropped, deliberately, and the caller keeps what it has.
+std::optional<std::string> TryUnwrapLayer(const std::string& content) {
+  try {
+    return UnwrapLayer(content);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+void WriteXmlFile(const std::string& xml_name, std::string_view content) {
+  AtomicFile file;
+  if (file.Open(xml_name) && file.Write(content) && file.Commit()) {
+    return;
+  }
+  if (file.stage() == AtomicFile::Stage::kCreate) {
+    throw Error("EOpenSSL", "Error creating output file.");
+  }
+  throw Error("EWriteError", "Cannot write file \"" + AbsolutePath(xml_name) +
+                                 "\". " + ErrnoMessage(file.error()));
+}
+
+}  // namespace
+
+void InitCryptoLibrary() {
+  // No configuration file: what it could switch on (providers, engines) has
+  // no part in reading an envelope, and a stranger's machine may hold one
+  // that fails to load.
+  constexpr uint64_t kOptions =
+      OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
+      OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG;
+  if (OPENSSL_init_crypto(kOptions, nullptr) != 1) {
+    throw Error("Exception", "OpenSSL could not be initialised");
+  }
+}
+
+std::string UnwrapEnvelopeBytes(std::string envelope) {
+  std::string content = UnwrapLayer(std::move(envelope));
+  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content);
+       ++layer) {
+    std::optional<std::string> inner = TryUnwrapLayer(content);
+    if (!inner.has_value()) {
+      break;
+    }
+    content = std::move(*inner);
+  }
+  return content;
+}
+
+std::string UnwrapEnvelope(const std::string& envelope_name,
+                           const std::string& xml_name) {
+  std::string envelope;
+  if (const int error = ReadWholeFile(envelope_name, &envelope); error != 0) {
+    throw Error("EFOpenError", "Cannot open file \"" +
+                                   AbsolutePath(envelope_name) + "\". " +
+                                   ErrnoMessage(error));
+  }
+  std::string content = UnwrapEnvelopeBytes(std::move(envelope));
+  WriteXmlFile(xml_name, content);
+  return content;
 }
 
 }  // namespace quillovar

@@ -11,9 +11,25 @@ void InitCryptoLibrary();
 
 // Writes the XML content of the signed envelope at envelope_name into the
 // file xml_name (through a temporary file, renamed into place) and returns
-// the content. The signature is not verified. Throws Error on failure.
+// the content. The signature is not verified. Throws Error on failure:
+// EFOpenError "Cannot open file "<absolute path>". <reason>" when the
+// envelope cannot be read, the errors of UnwrapEnvelopeBytes, EOpenSSL
+// "Error creating output file." when xml_name cannot be created, and
+// EWriteError "Cannot write file "<absolute path>". <reason>" when a write
+// fails; xml_name then keeps what it held before.
 std::string UnwrapEnvelope(const std::string& envelope_name,
                            const std::string& xml_name);
+
+// The content of the envelope held in envelope, which it consumes (its
+// memory is freed as soon as it has been read). The envelope may be binary
+// DER, PEM, S/MIME or Base64 text of the binary form (see
+// envelope/prepare.h); a file that is plain XML is its own content. When the
+// content is itself an envelope (signed twice, or Base64 text once more) it
+// is unwrapped again, a few layers at most; a content that only looks like
+// one is kept as it is. Throws Error: EStringListError or EJVCLException
+// from the preparation, EOpenSSL from the signed-data reader
+// (envelope/signed_data.h).
+std::string UnwrapEnvelopeBytes(std::string envelope);
 
 }  // namespace quillovar
 

@@ -1,0 +1,175 @@
+#include "envelope/ber_walk.h"
+
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quillovar {
+namespace {
+
+// Nesting that real envelopes never come near, so that hostile input cannot
+// run the stack out.
+constexpr int kMaxDepth = 32;
+
+// 1.2.840.113549.1.7.2, the signed-data content type, as DER body octets.
+constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7,
+                                            0x0D, 0x01, 0x07, 0x02};
+
+using Bytes = const unsigned char*;
+
+struct Element {
+  int tag = 0;
+  int cls = 0;
+  bool constructed = false;
+  bool indefinite = false;
+  Bytes body = nullptr;
+  long length = 0;  // 0 when indefinite
+};
+
+// The bytes an element's children may use: its body when the length is
+// definite, else everything up to its parent's end (the children then close
+// with an end-of-contents marker).
+Bytes BodyEnd(const Element& e, Bytes parent_end) {
+  return e.indefinite ? parent_end : e.body + e.length;
+}
+
+bool AtEndOfContents(Bytes pos, Bytes end) {
+  return end - pos >= 2 && pos[0] == 0 && pos[1] == 0;
+}
+
+// Reads the header at *pos and moves *pos to the body. ASN1_get_object
+// refuses malformed headers, indefinite primitives and definite lengths that
+// run past end.
+bool ReadHeader(Bytes* pos, Bytes end, Element* e) {
+  if (*pos >= end) {
+    return false;
+  }
+  Bytes p = *pos;
+  const int result =
+      ASN1_get_object(&p, &e->length, &e->tag, &e->cls, end - *pos);
+  if ((result & 0x80) != 0) {
+    return false;
+  }
+  e->constructed = (result & V_ASN1_CONSTRUCTED) != 0;
+  e->indefinite = (result & 1) != 0;
+  e->body = p;
+  *pos = p;
+  return true;
+}
+
+bool Expect(Bytes* pos, Bytes end, int cls, int tag, Element* e) {
+  return ReadHeader(pos, end, e) && e->cls == cls && e->tag == tag;
+}
+
+// Moves *pos past the element whose header was just read.
+bool SkipBody(Bytes* pos, Bytes end, const Element& e, int depth) {
+  if (!e.indefinite) {
+    *pos = e.body + e.length;
+    return true;
+  }
+  if (depth >= kMaxDepth) {
+    return false;
+  }
+  while (!AtEndOfContents(*pos, end)) {
+    Element child;
+    if (!ReadHeader(pos, end, &child) ||
+        !SkipBody(pos, end, child, depth + 1)) {
+      return false;
+    }
+  }
+  *pos += 2;
+  return true;
+}
+
+// Adds the pieces of the OCTET STRING whose header was just read to pieces,
+// in order, and moves *pos past it. Each chunk must be an OCTET STRING that
+// fits inside its parent, and a definite parent must be filled exactly.
+bool CollectOctets(Bytes* pos, Bytes end, const Element& e, int depth,
+                   std::vector<std::string_view>* pieces) {
+  if (!e.constructed) {
+    pieces->emplace_back(reinterpret_cast<const char*>(e.body), e.length);
+    *pos = e.body + e.length;
+    return true;
+  }
+  if (depth >= kMaxDepth) {
+    return false;
+  }
+  const Bytes body_end = BodyEnd(e, end);
+  for (;;) {
+    if (e.indefinite ? AtEndOfContents(*pos, body_end) : *pos == body_end) {
+      break;
+    }
+    Element chunk;
+    if (!Expect(pos, body_end, V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, &chunk) ||
+        !CollectOctets(pos, body_end, chunk, depth + 1, pieces)) {
+      return false;
+    }
+  }
+  if (e.indefinite) {
+    *pos += 2;
+  }
+  return true;
+}
+
+std::optional<std::string> Walk(Bytes pos, Bytes end) {
+  Element content_info, type, explicit_content, signed_data, version, digests,
+      encapsulated, content_type, explicit_octets, octets;
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &content_info)) {
+    return std::nullopt;
+  }
+  end = BodyEnd(content_info, end);
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &type) ||
+      type.length != sizeof kSignedDataOid ||
+      !std::equal(type.body, type.body + type.length, kSignedDataOid)) {
+    return std::nullopt;
+  }
+  pos = type.body + type.length;
+  if (!Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_content)) {
+    return std::nullopt;
+  }
+  end = BodyEnd(explicit_content, end);
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &signed_data)) {
+    return std::nullopt;
+  }
+  end = BodyEnd(signed_data, end);
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_INTEGER, &version) ||
+      !SkipBody(&pos, end, version, 0) ||
+      !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SET, &digests) ||
+      !SkipBody(&pos, end, digests, 0) ||
+      !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &encapsulated)) {
+    return std::nullopt;
+  }
+  end = BodyEnd(encapsulated, end);
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &content_type) ||
+      !SkipBody(&pos, end, content_type, 0) ||
+      !Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_octets)) {
+    return std::nullopt;  // detached, or not the structure we know
+  }
+  end = BodyEnd(explicit_octets, end);
+  std::vector<std::string_view> pieces;
+  if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, &octets) ||
+      !CollectOctets(&pos, end, octets, 0, &pieces)) {
+    return std::nullopt;
+  }
+  // Sized once: contents run to tens of megabytes.
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string content;
+  content.reserve(size);
+  for (std::string_view piece : pieces) content += piece;
+  return content;
+}
+
+}  // namespace
+
+std::optional<std::string> FindSignedContent(std::string_view ber) {
+  const auto* data = reinterpret_cast<Bytes>(ber.data());
+  std::optional<std::string> content = Walk(data, data + ber.size());
+  // A refused header leaves its reason queued; nobody reads it.
+  ERR_clear_error();
+  return content;
+}
+
+}  // namespace quillovar
