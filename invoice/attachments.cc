@@ -21,9 +21,27 @@ std::string UnusedName(const std::string& name,
   const std::string_view stem = WithoutExtension(name);
   const std::string_view extension = Extension(name);
   for (int n = 2;; ++n) {
-    std::string candidate = std::string(stem) + " (" + std::to_string(n) + ")" +
-                            std::string(extension);
+    std::string candidate(stem);
+    candidate.append(" (").append(std::to_string(n)).append(")");
+    candidate.append(extension);
     if (!written.contains(candidate)) return candidate;
+  }
+}
+
+// Decodes text straight into the file, a piece at a time, through a
+// temporary file that replaces an earlier file of that name only when
+// complete.
+void WriteDecoded(const std::string& path, std::string_view text,
+                  const Base64Shape& shape) {
+  AtomicFile file;
+  bool ok = file.Open(path);
+  if (ok) {
+    DecodeBase64OfStrippedInPieces(text, shape, [&](std::string_view piece) {
+      return ok = file.Write(piece);
+    });
+  }
+  if (!(ok && file.Commit())) {
+    ThrowFileFailure(file, path);
   }
 }
 
@@ -47,21 +65,22 @@ void ExtractAttachments(const XmlNode& body, const std::string& folder) {
       } else if (EqualsIgnoringAsciiCase(local, "FormatoAttachment")) {
         format = child->ValueOrEmpty();
       } else if (EqualsIgnoringAsciiCase(local, "Attachment")) {
-        const std::string_view text = child->ValueOrEmpty();
-        std::string content;
-        try {
-          content = DecodeBase64OfStripped(text);
-        } catch (const Error&) {
+        // Line breaks are stripped before decoding, so their form does not
+        // matter and the text need not be copied.
+        const std::string_view text = child->RawValueOrEmpty();
+        const std::optional<Base64Shape> shape = MeasureBase64OfStripped(text);
+        if (!shape) {
           WriteLine("L'allegato " + std::to_string(block_number) +
                     " non è codificato Base64 correttamente.");
         }
-        if (!name.empty() && !content.empty()) {
+        // A decodable text always yields at least one byte.
+        if (!name.empty() && shape) {
           std::string file_name = CleanFileName(name);
           if (file_name.find('.') == std::string::npos) {
-            file_name += "." + CleanFileName(format);
+            file_name.append(".").append(CleanFileName(format));
           }
           file_name = UnusedName(file_name, written);
-          WriteFileAtomically(folder + file_name, content);
+          WriteDecoded(folder + file_name, text, *shape);
           written.insert(std::move(file_name));
         }
         name = std::string_view();

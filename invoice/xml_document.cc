@@ -1,9 +1,7 @@
 #include "invoice/xml_document.h"
 
 #include <expat.h>
-#include <fcntl.h>
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,8 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "invoice/bulk_text.h"
 #include "platform/files.h"
 #include "text/error.h"
+#include "text/text_helpers.h"
 
 namespace quillovar {
 
@@ -32,13 +32,58 @@ void GrowingText::Append(const char* data, size_t size) {
   size_ += size;
 }
 
-void GrowingText::TakeFrom(GrowingText& other) {
-  std::free(data_);
-  data_ = other.data_;
-  size_ = other.size_;
-  capacity_ = other.capacity_;
-  other.data_ = nullptr;
-  other.size_ = other.capacity_ = 0;
+namespace {
+
+// CR LF and lone CR become LF, as a conforming parser reports line breaks.
+std::string NormalizeLineBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out.push_back(text[i]);
+    } else {
+      out.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void NodeText::OwnRun() {
+  if (run_.empty()) return;
+  const std::string_view run = run_;
+  run_ = std::string_view();
+  const std::string normalized =
+      run_has_cr_ ? NormalizeLineBreaks(run) : std::string(run);
+  owned_.Append(normalized.data(), normalized.size());
+}
+
+void NodeText::Append(std::string_view text) {
+  OwnRun();
+  owned_.Append(text.data(), text.size());
+}
+
+void NodeText::AppendRun(std::string_view run) {
+  if (run_.empty() && owned_.view().empty()) {
+    run_ = run;
+    run_has_cr_ = run.find('\r') != std::string_view::npos;
+    return;
+  }
+  OwnRun();
+  const std::string normalized = NormalizeLineBreaks(run);
+  owned_.Append(normalized.data(), normalized.size());
+}
+
+std::string_view NodeText::normalized() const {
+  if (run_.empty()) return owned_.view();
+  if (!run_has_cr_) return run_;
+  if (!normalized_ready_) {
+    normalized_run_ = NormalizeLineBreaks(run_);
+    normalized_ready_ = true;
+  }
+  return normalized_run_;
 }
 
 const XmlNode* XmlNode::Child(std::string_view name) const {
@@ -69,6 +114,12 @@ std::string_view XmlNode::ValueOrEmpty() const {
   return first_child_->text();
 }
 
+std::string_view XmlNode::RawValueOrEmpty() const {
+  ValueOrEmpty();  // the same errors
+  return first_child_ == nullptr ? std::string_view()
+                                 : first_child_->text_.raw();
+}
+
 namespace {
 
 // Separates the namespace URI from the local name in names Expat reports; a
@@ -83,8 +134,7 @@ using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserFree>;
 struct IconvClose {
   void operator()(iconv_t cd) const { iconv_close(cd); }
 };
-using IconvPtr =
-    std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose>;
+using IconvPtr = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose>;
 
 // Single-byte encodings that Expat does not know, served with a table made
 // by asking iconv for each byte. Multi-byte and stateful encodings are
@@ -125,16 +175,18 @@ bool IsWhiteSpace(std::string_view text) {
   return true;
 }
 
-// The first 40 characters of line number `line` (from 1) of the source; CR,
-// LF and CR LF all end a line, as Expat counts them.
+// Line breaks as Expat counts them: CR, LF and CR LF each end a line.
+bool EndsLine(std::string_view source, size_t pos) {
+  return source[pos] == '\n' ||
+         (source[pos] == '\r' &&
+          (pos + 1 >= source.size() || source[pos + 1] != '\n'));
+}
+
+// The first 40 characters of line number `line` (from 1) of the source.
 std::string SourceLine(std::string_view source, unsigned long line) {
   size_t pos = 0;
   for (unsigned long current = 1; current < line && pos < source.size(); ++pos) {
-    if (source[pos] == '\n' ||
-        (source[pos] == '\r' &&
-         (pos + 1 >= source.size() || source[pos + 1] != '\n'))) {
-      ++current;
-    }
+    if (EndsLine(source, pos)) ++current;
   }
   std::string out;
   for (size_t chars = 0; pos < source.size(); ++pos) {
@@ -152,8 +204,9 @@ std::string SourceLine(std::string_view source, unsigned long line) {
 // node; a node that turns out to be only white space is dropped again.
 class XmlTreeBuilder {
  public:
-  explicit XmlTreeBuilder(XmlDocument* document)
+  XmlTreeBuilder(XmlDocument* document, const BulkText* bulk)
       : document_(document),
+        bulk_(bulk),
         parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
     if (!parser_) throw std::bad_alloc();
     XML_Parser p = parser_.get();
@@ -169,18 +222,40 @@ class XmlTreeBuilder {
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
   }
 
-  XML_Parser parser() { return parser_.get(); }
+  // Parses the whole text; throws EDOMParseError with the reason, the line
+  // and the first 40 characters of the line in source.
+  void Parse(std::string_view text, std::string_view source) {
+    // Expat takes an int length; feed very large inputs in pieces.
+    constexpr size_t kPiece = 1 << 30;
+    do {
+      const size_t piece = std::min(text.size(), kPiece);
+      if (XML_Parse(parser_.get(), text.data(), static_cast<int>(piece),
+                    piece == text.size()) != XML_STATUS_OK) {
+        ThrowParseError(source);
+      }
+      text.remove_prefix(piece);
+    } while (!text.empty());
+  }
 
+ private:
   [[noreturn]] void ThrowParseError(std::string_view source) {
     const XML_Parser p = parser_.get();
-    const unsigned long line = XML_GetCurrentLineNumber(p);
+    unsigned long line = XML_GetCurrentLineNumber(p);
+    if (bulk_ != nullptr) {
+      // Expat counted the lines of the shortened text; count the file's.
+      const size_t end = bulk_->SourceOffset(
+          static_cast<size_t>(XML_GetCurrentByteIndex(p)));
+      line = 1;
+      for (size_t i = 0; i < end && i < source.size(); ++i) {
+        line += EndsLine(source, i);
+      }
+    }
     throw Error("EDOMParseError",
                 std::string(XML_ErrorString(XML_GetErrorCode(p))) +
                     "\nLine: " + std::to_string(line) + "\n" +
                     SourceLine(source, line));
   }
 
- private:
   static void XMLCALL OnStart(void* data, const XML_Char* name,
                               const XML_Char**) {
     auto* self = static_cast<XmlTreeBuilder*>(data);
@@ -208,7 +283,19 @@ class XmlTreeBuilder {
       self->open_text_ = self->AddNode(self->in_cdata_ ? XmlNode::Kind::kCData
                                                        : XmlNode::Kind::kText);
     }
-    self->open_text_->text_.Append(s, static_cast<size_t>(len));
+    NodeText& text = self->open_text_->text_;
+    const std::string_view chars(s, static_cast<size_t>(len));
+    if (self->bulk_ == nullptr) {
+      text.Append(chars);
+      return;
+    }
+    // Put the runs that Expat saw as placeholders back in their place.
+    const size_t offset =
+        static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
+    self->bulk_->Expand(offset, chars, &self->next_run_,
+                        [&](std::string_view piece, bool is_run) {
+                          is_run ? text.AppendRun(piece) : text.Append(piece);
+                        });
   }
 
   static void XMLCALL OnCdataStart(void* data) {
@@ -229,7 +316,9 @@ class XmlTreeBuilder {
     auto* self = static_cast<XmlTreeBuilder*>(data);
     self->FlushText();
     if (self->stack_.empty()) return;
-    self->AddNode(XmlNode::Kind::kComment)->text_.Append(text, std::strlen(text));
+    // The text lies between "<!--" and "-->".
+    self->AddNode(XmlNode::Kind::kComment)
+        ->text_.Append(self->RestoredText(text, 4, 3));
   }
 
   static void XMLCALL OnInstruction(void* data, const XML_Char* target,
@@ -239,7 +328,28 @@ class XmlTreeBuilder {
     if (self->stack_.empty()) return;
     XmlNode* node = self->AddNode(XmlNode::Kind::kProcessingInstruction);
     node->local_name_ = target;
-    node->text_.Append(text, std::strlen(text));
+    // The text follows "<?", the target and blanks, and ends before "?>".
+    size_t skip = 2 + std::strlen(target);
+    if (self->bulk_ != nullptr) {
+      const std::string_view s = self->bulk_->shortened();
+      const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
+      while (at + skip < s.size() && IsWhiteSpace(s.substr(at + skip, 1))) ++skip;
+    }
+    node->text_.Append(self->RestoredText(text, skip, 2));
+  }
+
+  // Expat's text of the current comment or instruction, with the runs it
+  // holds put back: the event's bytes less `head` and `tail`, in the
+  // parser's form.
+  std::string RestoredText(std::string_view text, size_t head, size_t tail) {
+    if (bulk_ == nullptr) return std::string(text);
+    const XML_Parser p = parser_.get();
+    const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(p));
+    const size_t count = static_cast<size_t>(XML_GetCurrentByteCount(p));
+    if (count < head + tail) return std::string(text);
+    const std::optional<std::string> restored =
+        bulk_->Restore(at + head, count - head - tail, &next_run_);
+    return restored ? NormalizeLineBreaks(*restored) : std::string(text);
   }
 
   // A new node, linked as the last child of the open element (if any).
@@ -265,7 +375,7 @@ class XmlTreeBuilder {
     XmlNode* node = open_text_;
     open_text_ = nullptr;
     if (node == nullptr || node->kind_ != XmlNode::Kind::kText ||
-        !IsWhiteSpace(node->text())) {
+        !IsWhiteSpace(node->text_.raw())) {
       return;
     }
     XmlNode* parent = stack_.back();
@@ -277,6 +387,8 @@ class XmlTreeBuilder {
   }
 
   XmlDocument* document_;
+  const BulkText* bulk_;  // nullptr: Expat sees the input as it stands
+  size_t next_run_ = 0;
   ParserPtr parser_;
   std::vector<XmlNode*> stack_;
   XmlNode* open_text_ = nullptr;
@@ -284,55 +396,30 @@ class XmlTreeBuilder {
   bool in_cdata_ = false;
 };
 
-std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes) {
-  auto document = std::make_unique<XmlDocument>();
-  XmlTreeBuilder builder(document.get());
-  // Expat takes an int length; feed very large inputs in pieces.
-  constexpr size_t kPiece = 1 << 30;
-  do {
-    const size_t piece = bytes.size() < kPiece ? bytes.size() : kPiece;
-    const bool last = piece == bytes.size();
-    if (XML_Parse(builder.parser(), bytes.data(), static_cast<int>(piece),
-                  last) != XML_STATUS_OK) {
-      builder.ThrowParseError(bytes);
-    }
-    bytes.remove_prefix(piece);
-  } while (!bytes.empty());
-  return document;
+std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
+                                                bool shorten_bulk_text) {
+  return Build(std::make_unique<XmlDocument>(), bytes, shorten_bulk_text);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::LoadFile(const std::string& path) {
-  struct FdClose {
-    void operator()(const int* fd) const { close(*fd); }
-  };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw Error("EDOMParseError", "Cannot open file \"" + AbsolutePath(path) +
-                                      "\". " + ErrnoMessage(errno));
-  }
-  std::unique_ptr<const int, FdClose> closer(&fd);
-
+  // The tree keeps views of the input, so the document owns it.
   auto document = std::make_unique<XmlDocument>();
-  XmlTreeBuilder builder(document.get());
-  constexpr int kChunk = 1 << 18;
-  for (;;) {
-    void* buffer = XML_GetBuffer(builder.parser(), kChunk);
-    if (buffer == nullptr) throw std::bad_alloc();
-    const ssize_t n = read(fd, buffer, kChunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Error("EDOMParseError", "Cannot read file \"" + AbsolutePath(path) +
-                                        "\". " + ErrnoMessage(errno));
-    }
-    if (XML_ParseBuffer(builder.parser(), static_cast<int>(n), n == 0) !=
-        XML_STATUS_OK) {
-      // Errors are rare: read the file again to show the offending line.
-      std::string source;
-      ReadWholeFile(path, &source);
-      builder.ThrowParseError(source);
-    }
-    if (n == 0) break;
+  const int error = ReadWholeFile(path, &document->input_);
+  if (error != 0) {
+    throw Error("EDOMParseError", "Cannot open file \"" + AbsolutePath(path) +
+                                      "\". " + ErrnoMessage(error));
   }
+  const std::string_view bytes = document->input_;
+  return Build(std::move(document), bytes, true);
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Build(
+    std::unique_ptr<XmlDocument> document, std::string_view bytes,
+    bool shorten_bulk_text) {
+  const std::optional<BulkText> bulk =
+      shorten_bulk_text ? BulkText::Find(bytes) : std::nullopt;
+  XmlTreeBuilder builder(document.get(), bulk ? &*bulk : nullptr);
+  builder.Parse(bulk ? bulk->shortened() : bytes, bytes);
   return document;
 }
 

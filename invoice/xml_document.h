@@ -9,6 +9,13 @@
 // and text nodes made only of white space are dropped. Every text reaches the
 // program as UTF-8; single-byte encodings that Expat lacks (windows-1252,
 // ISO-8859-15, ...) are read through tables built with iconv.
+//
+// Speed: Expat looks at every byte twice, which for a 40 MB attachment is
+// most of a run. Long runs of plain text between a ">" and a "<" (Base64
+// letters, digits, "+/=" and blanks: nothing in them can be markup) are
+// therefore handed to Expat as a single "A" and put back into the tree as
+// views of the input. Documents with a DOCTYPE or in another encoding than
+// UTF-8 are parsed as they stand.
 #ifndef QUILLOVAR_INVOICE_XML_DOCUMENT_H_
 #define QUILLOVAR_INVOICE_XML_DOCUMENT_H_
 
@@ -21,7 +28,7 @@
 namespace quillovar {
 
 // A text that grows by realloc, which moves large blocks without copying, so
-// that a 40 MB attachment does not briefly need twice its size.
+// that a long text does not briefly need twice its size.
 class GrowingText {
  public:
   GrowingText() = default;
@@ -29,14 +36,35 @@ class GrowingText {
   GrowingText& operator=(const GrowingText&) = delete;
   ~GrowingText();
   void Append(const char* data, size_t size);
-  void Clear() { size_ = 0; }
   std::string_view view() const { return {data_, size_}; }
-  void TakeFrom(GrowingText& other);
 
  private:
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+};
+
+// The text of a node. A long run of plain text (an attachment's Base64) is
+// not copied: it stays a view into the document's input, with its line breaks
+// as the file has them, and is brought into the parser's form (CR LF and CR
+// become LF) only if someone asks for that.
+class NodeText {
+ public:
+  void Append(std::string_view text);  // text in the parser's form
+  void AppendRun(std::string_view run);  // a run of the input, as it stands
+  // The text with LF line breaks, as the parser delivers it.
+  std::string_view normalized() const;
+  // The same text, except that CR LF or CR may stand for LF.
+  std::string_view raw() const { return run_.empty() ? owned_.view() : run_; }
+
+ private:
+  void OwnRun();
+
+  GrowingText owned_;
+  std::string_view run_;  // the whole text, while it is one run of the input
+  bool run_has_cr_ = false;
+  mutable std::string normalized_run_;
+  mutable bool normalized_ready_ = false;
 };
 
 class XmlNode {
@@ -48,7 +76,7 @@ class XmlNode {
   // Elements: the name without its prefix. Processing instructions: the target.
   std::string_view local_name() const { return local_name_; }
   // Text, CDATA, comment and processing-instruction data.
-  std::string_view text() const { return text_.view(); }
+  std::string_view text() const { return text_.normalized(); }
 
   const XmlNode* first_child() const { return first_child_; }
   const XmlNode* next_sibling() const { return next_sibling_; }
@@ -68,13 +96,18 @@ class XmlNode {
   // As Value, but an element without content reads as empty text.
   std::string_view ValueOrEmpty() const;
 
+  // As ValueOrEmpty, except that CR LF or CR may stand for a line break: for
+  // texts whose line breaks do not matter, such as Base64, and which may be
+  // too long to copy.
+  std::string_view RawValueOrEmpty() const;
+
  private:
   friend class XmlDocument;
   friend class XmlTreeBuilder;
 
   Kind kind_ = Kind::kElement;
   std::string local_name_;
-  GrowingText text_;
+  NodeText text_;
   XmlNode* first_child_ = nullptr;
   XmlNode* last_child_ = nullptr;
   XmlNode* next_sibling_ = nullptr;
@@ -87,8 +120,11 @@ class XmlDocument {
   // not well-formed; the message gives Expat's reason, "Line: N" and the
   // first 40 characters of the offending line, on three lines.
   static std::unique_ptr<XmlDocument> LoadFile(const std::string& path);
-  // The same for bytes already in memory (an unwrapped envelope).
-  static std::unique_ptr<XmlDocument> Parse(std::string_view bytes);
+  // The same for bytes already in memory (an unwrapped envelope). The
+  // document refers to bytes, which must outlive it. shorten_bulk_text false
+  // hands every byte to Expat, which must give the same tree and errors.
+  static std::unique_ptr<XmlDocument> Parse(std::string_view bytes,
+                                            bool shorten_bulk_text = true);
 
   // The document element; never nullptr for a loaded document.
   const XmlNode* root() const { return root_; }
@@ -96,6 +132,11 @@ class XmlDocument {
  private:
   friend class XmlTreeBuilder;
 
+  static std::unique_ptr<XmlDocument> Build(
+      std::unique_ptr<XmlDocument> document, std::string_view bytes,
+      bool shorten_bulk_text);
+
+  std::string input_;  // the file's bytes, for a document loaded from a file
   std::deque<XmlNode> nodes_;
   XmlNode* root_ = nullptr;
 };

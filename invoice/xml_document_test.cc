@@ -208,3 +208,66 @@ TEST(XmlDocument, DeepNestingNeedsNoRecursion) {
 
 }  // namespace
 }  // namespace quillovar
+
+#include "invoice/xml_testing.h"
+
+namespace quillovar {
+namespace {
+
+// Long plain runs reach Expat as one placeholder; every shape below must
+// parse to the same tree, texts and errors as when Expat sees every byte.
+TEST(XmlDocument, ShorteningLongTextChangesNothing) {
+  const std::string run = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo+/=\r\n";
+    return s;
+  }();
+  const std::string lf_run = [&] {
+    std::string s = run;
+    std::erase(s, '\r');
+    return s;
+  }();
+  const std::string blanks(2000, ' ');
+  struct {
+    std::string xml;
+    const char* rule;
+  } cases[] = {
+      {"<r><a>" + run + "</a><b>x</b></r>", "an element's text, CR LF lines"},
+      {"<r><a>" + lf_run + "</a></r>", "LF lines, borrowed as they stand"},
+      {"<r><a>x &gt; y >" + run + "</a></r>", "after a '>' that is text"},
+      {"<r><a>lead&amp;>" + run + "<!--c-->tail</a></r>", "mixed content"},
+      {"<r><a><![CDATA[>" + run + "]]></a></r>", "inside CDATA"},
+      {"<r><a><![CDATA[x]]>" + run + "</a></r>", "after CDATA"},
+      {"<r><!-- >" + run + "<-- --></r>", "inside a comment (malformed)"},
+      {"<r><!-->" + run + "<--></r>", "inside a comment"},
+      {"<r><?pi >" + run + "<?></r>", "inside a processing instruction"},
+      {"<r a='>" + run + "'><b/></r>", "an attribute value"},
+      {"<r a='>" + run + "<'/>", "an attribute value with '<' (malformed)"},
+      {"<r>" + blanks + "<a>1</a>" + blanks + "</r>", "white space only"},
+      {"<r><a>" + run + "</a>\n\n<b></c></r>", "an error after runs"},
+      {"<r>\n<a>" + run + "</a>" + run + "<b>&bad;</b></r>", "undefined entity"},
+      {">" + run + "<r/>", "text before the root (malformed)"},
+      {"<r/>>" + run + "<x/>", "after the root (malformed)"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?><r><a>\xE8>" + run +
+           "</a></r>",
+       "another encoding: parsed as it stands"},
+      {"<!DOCTYPE r [<!ENTITY e '>" + lf_run + "<'>]><r><a>&e;</a></r>",
+       "a DOCTYPE: its entities may repeat a run"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r><a>" + run +
+           "</a></r>",
+       "byte order mark and declaration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string shortened = DumpParse(c.xml, true);
+    EXPECT_EQ(shortened, DumpParse(c.xml, false));
+  }
+  // The raw value keeps the file's line breaks; the value has the parser's.
+  const std::string xml = "<r><a>" + run + "</a></r>";  // outlives doc
+  const auto doc = XmlDocument::Parse(xml);
+  EXPECT_EQ(doc->root()->Child("a")->RawValueOrEmpty(), run);
+  EXPECT_EQ(doc->root()->Child("a")->Value(), lf_run);
+}
+
+}  // namespace
+}  // namespace quillovar

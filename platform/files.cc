@@ -143,11 +143,7 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
-  AtomicFile file;
-  if (file.Open(path) && file.Write(data) && file.Commit()) {
-    return;
-  }
+void ThrowFileFailure(const AtomicFile& file, const std::string& path) {
   const std::string reason = ErrnoMessage(file.error());
   if (file.stage() == AtomicFile::Stage::kCreate) {
     throw Error("EFCreateError",
@@ -155,6 +151,13 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   }
   throw Error("EWriteError",
               "Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+  AtomicFile file;
+  if (!(file.Open(path) && file.Write(data) && file.Commit())) {
+    ThrowFileFailure(file, path);
+  }
 }
 
 }  // namespace quillovar

@@ -61,6 +61,12 @@ class AtomicFile {
   int error_ = 0;
 };
 
+// Throws the error for a failed AtomicFile of path: EFCreateError ("Cannot
+// create file "%s". %s") when it could not be created or named, EWriteError
+// ("Cannot write file "%s". %s") when a write failed.
+[[noreturn]] void ThrowFileFailure(const AtomicFile& file,
+                                   const std::string& path);
+
 // Writes data to path through an AtomicFile. Throws Error EFCreateError
 // ("Cannot create file "%s". %s") when the file cannot be created or named,
 // EWriteError ("Cannot write file "%s". %s") when a write fails.

@@ -1,12 +1,18 @@
 #include "text/base64.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "text/error.h"
 #include "text/text_helpers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillovar {
 namespace {
@@ -54,6 +60,19 @@ inline void Store(uint32_t n, char* out) {
   out[2] = static_cast<char>(n);
 }
 
+// Stores the six bytes of two groups with one eight-byte write; the two
+// bytes past them must be writable and are overwritten later.
+inline void StoreTwo(uint32_t first, uint32_t second, char* out) {
+  uint64_t v = static_cast<uint64_t>(first) << 40 | static_cast<uint64_t>(second) << 16;
+  if constexpr (std::endian::native == std::endian::little) {
+    v = __builtin_bswap64(v);
+  }
+  std::memcpy(out, &v, sizeof v);
+}
+
+// Slack past the end of an output buffer for StoreTwo.
+constexpr size_t kSlack = 2;
+
 [[noreturn]] void ThrowFormatError() {
   throw Error("EJVCLException", "Base64: Incorrect string format");
 }
@@ -72,12 +91,36 @@ struct StrippedShape {
   size_t decoded = 0;
 };
 
+// The number of bytes above 32, sixteen at a time where the machine can.
+size_t CountSignificant(const unsigned char* in, size_t size) {
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Blank lanes are -1: subtracting them counts blanks per lane, summed
+  // across lanes before a lane can overflow.
+  const __m128i space = _mm_set1_epi8(32);
+  const __m128i zero = _mm_setzero_si128();
+  size_t blanks = 0;
+  while (i + 16 <= size) {
+    __m128i lanes = zero;
+    for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_min_epu8(v, space), v));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    blanks += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+              static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+  count = i - blanks;
+#endif
+  for (; i < size; ++i) count += in[i] > 32;
+  return count;
+}
+
 StrippedShape CheckStripped(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   StrippedShape shape;
-  for (size_t i = 0; i < text.size(); ++i) {
-    shape.significant += in[i] > 32;
-  }
+  shape.significant = CountSignificant(in, text.size());
   if (shape.significant == 0 || shape.significant % 4 != 0) {
     ThrowFormatError();
   }
@@ -92,7 +135,8 @@ StrippedShape CheckStripped(std::string_view text) {
 
 // Decodes text that may hold blanks, group by group, across calls: a group
 // split by a line break or by the end of one piece is completed from the
-// next bytes. Writes three bytes for every group, padding included.
+// next bytes. Writes three bytes for every group, padding included, and may
+// write kSlack bytes more.
 class BlankSkippingDecoder {
  public:
   // Decodes in[0..size) to dest; returns the end of what was written.
@@ -100,7 +144,13 @@ class BlankSkippingDecoder {
     size_t pos = 0;
     for (;;) {
       if (carried_ == 0) {
-        // Most groups lie whole inside a line: four loads, one test.
+        // Most groups lie whole inside a line: eight loads, one test.
+        for (; size - pos >= 8; pos += 8, dest += 6) {
+          const uint32_t first = Group(in + pos);
+          const uint32_t second = Group(in + pos + 4);
+          if ((first | second) & kBlank) break;
+          StoreTwo(first, second, dest);
+        }
         for (; size - pos >= 4; pos += 4, dest += 3) {
           const uint32_t n = Group(in + pos);
           if (n & kBlank) break;
@@ -131,23 +181,32 @@ std::string DecodeBase64(std::string_view text) {
   if (length == 0 || length % 4 != 0) {
     ThrowFormatError();
   }
-  std::string out(length / 4 * 3, '\0');
+  std::string out(length / 4 * 3 + kSlack, '\0');
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   char* dest = out.data();
-  for (size_t i = 0; i < length; i += 4, dest += 3) {
+  size_t i = 0;
+  for (; length - i >= 8; i += 8, dest += 6) {
+    StoreTwo(Group(in + i) & ~kBlank, Group(in + i + 4) & ~kBlank, dest);
+  }
+  for (; i < length; i += 4, dest += 3) {
     Store(Group(in + i) & ~kBlank, dest);
   }
-  out.resize(out.size() - PaddingCut(text[length - 2], text[length - 1]));
+  out.resize(length / 4 * 3 - PaddingCut(text[length - 2], text[length - 1]));
   return out;
 }
 
-size_t DecodedSizeOfStripped(std::string_view text) {
-  if (!HasLineBreak(text)) {
-    if (text.empty() || text.size() % 4 != 0) ThrowFormatError();
-    return text.size() / 4 * 3 -
-           PaddingCut(text[text.size() - 2], text[text.size() - 1]);
+std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text) {
+  const bool blanks = HasLineBreak(text);
+  if (!blanks) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    return Base64Shape{false, text.size() / 4 * 3 - PaddingCut(text[text.size() - 2],
+                                                              text[text.size() - 1])};
   }
-  return CheckStripped(text).decoded;
+  try {
+    return Base64Shape{true, CheckStripped(text).decoded};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 std::string DecodeBase64OfStripped(std::string_view text) {
@@ -155,7 +214,7 @@ std::string DecodeBase64OfStripped(std::string_view text) {
     return DecodeBase64(text);
   }
   const StrippedShape shape = CheckStripped(text);
-  std::string out(shape.significant / 4 * 3, '\0');
+  std::string out(shape.significant / 4 * 3 + kSlack, '\0');
   BlankSkippingDecoder decoder;
   decoder.Decode(reinterpret_cast<const unsigned char*>(text.data()),
                  text.size(), out.data());
@@ -164,13 +223,15 @@ std::string DecodeBase64OfStripped(std::string_view text) {
 }
 
 void DecodeBase64OfStrippedInPieces(
-    std::string_view text, const std::function<bool(std::string_view)>& sink) {
-  const bool blanks = HasLineBreak(text);
-  const size_t total = DecodedSizeOfStripped(text);
+    std::string_view text, const Base64Shape& shape,
+    const std::function<bool(std::string_view)>& sink) {
+  const bool blanks = shape.blanks;
+  const size_t total = shape.decoded;
   // A piece of input decodes to at most three quarters of its size, plus
   // one group completed from the previous piece.
   constexpr size_t kPieceIn = 1 << 20;
-  const auto buffer = std::make_unique<char[]>(kPieceIn / 4 * 3 + 3);
+  const auto buffer =
+      std::make_unique_for_overwrite<char[]>(kPieceIn / 4 * 3 + 3 + kSlack);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   BlankSkippingDecoder decoder;
   size_t produced = 0;
@@ -181,7 +242,12 @@ void DecodeBase64OfStrippedInPieces(
       end = decoder.Decode(in + pos, piece, buffer.get());
     } else {
       end = buffer.get();
-      for (size_t i = 0; i < piece; i += 4, end += 3) {
+      size_t i = 0;
+      for (; piece - i >= 8; i += 8, end += 6) {
+        StoreTwo(Group(in + pos + i) & ~kBlank,
+                 Group(in + pos + i + 4) & ~kBlank, end);
+      }
+      for (; i < piece; i += 4, end += 3) {
         Store(Group(in + pos + i) & ~kBlank, end);
       }
     }

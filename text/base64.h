@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,15 +24,22 @@ std::string DecodeBase64(std::string_view text);
 // StripBlanks would make: attachments run to tens of megabytes.
 std::string DecodeBase64OfStripped(std::string_view text);
 
-// The size DecodeBase64OfStripped(text) has; throws as it would.
-size_t DecodedSizeOfStripped(std::string_view text);
+// What DecodeBase64OfStripped needs to know of a text before decoding it.
+struct Base64Shape {
+  bool blanks = false;  // the text has line breaks, so blanks are skipped
+  size_t decoded = 0;   // the size of the result
+};
+
+// The shape of text, or nullopt when DecodeBase64OfStripped(text) throws.
+std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text);
 
 // Decodes as DecodeBase64OfStripped(text) would, handing the result to sink
 // in consecutive pieces of at most about a megabyte, so that a large
-// attachment is never held whole. Stops early when sink returns false.
-// Throws as DecodeBase64OfStripped, before sink is first called.
+// attachment is never held whole. shape is MeasureBase64OfStripped(text).
+// Stops early when sink returns false.
 void DecodeBase64OfStrippedInPieces(
-    std::string_view text, const std::function<bool(std::string_view)>& sink);
+    std::string_view text, const Base64Shape& shape,
+    const std::function<bool(std::string_view)>& sink);
 
 }  // namespace quillovar
 

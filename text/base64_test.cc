@@ -121,19 +121,21 @@ TEST(DecodeBase64OfStrippedInPieces, JoinsToTheWholeResult) {
     SCOPED_TRACE(text == &flat ? "one line" : "76-column lines");
     std::string joined;
     size_t pieces = 0;
-    DecodeBase64OfStrippedInPieces(*text, [&](std::string_view piece) {
+    const std::optional<Base64Shape> shape = MeasureBase64OfStripped(*text);
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_EQ(shape->decoded, bytes.size());
+    DecodeBase64OfStrippedInPieces(*text, *shape, [&](std::string_view piece) {
       joined.append(piece);
       ++pieces;
       return true;
     });
     EXPECT_EQ(joined, bytes);
     EXPECT_GT(pieces, 1u);
-    EXPECT_EQ(DecodedSizeOfStripped(*text), bytes.size());
   }
-  EXPECT_THROW(DecodeBase64OfStrippedInPieces(
-                   "TWFuT\n", [](std::string_view) { return true; }),
-               Error);
-  EXPECT_THROW(DecodedSizeOfStripped("TW Fu"), Error);
+  for (const char* bad : {"TWFuT\n", "TW Fu", "", "\r\n"}) {
+    EXPECT_FALSE(MeasureBase64OfStripped(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(MeasureBase64OfStripped("TQ=\n=")->decoded, 1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 namespace quillovar {
 
 bool HasLineBreak(std::string_view text) {
+  if (text.empty()) return false;  // data() may be null, which memchr forbids
   return std::memchr(text.data(), '\n', text.size()) != nullptr ||
          std::memchr(text.data(), '\r', text.size()) != nullptr;
 }

@@ -7,6 +7,7 @@ namespace {
 
 TEST(StripBlanks, KeepsOneLineTextWhole) {
   EXPECT_EQ(StripBlanks("QU JD\t"), "QU JD\t");
+  EXPECT_EQ(StripBlanks(std::string_view()), "");  // a view of nothing
 }
 
 TEST(StripBlanks, RemovesEveryByteUpTo32WhenThereIsALineBreak) {
