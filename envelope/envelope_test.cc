@@ -9,6 +9,7 @@
 
 #include "envelope/ber_walk.h"
 #include "envelope/envelope_testing.h"
+#include "envelope/openssl_ptr.h"
 #include "envelope/signed_data.h"
 #include "envelope/unwrap.h"
 #include "platform/files.h"
@@ -204,8 +205,8 @@ TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
 }
 
 TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
-  // A length byte LF, CR or NUL among the first bytes once made a DER
-  // envelope look like a short text line.
+  // A length byte LF, CR or NUL ends the first "line" of a DER envelope
+  // after two or three bytes; it is still DER, not text.
   const struct {
     size_t index;
     unsigned char value;
@@ -227,9 +228,9 @@ TEST_F(EnvelopeTest, TheWalkedFixturesAreOnesLibcryptoRefuses) {
             Sign(BigXml(), "-nodetach -binary -stream -outform DER")),
         ReadFile(DataPath("corpus/fatturaelettronicaphp/invalid.xml.p7m"))}) {
     const auto* p = reinterpret_cast<const unsigned char*>(envelope.data());
-    PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(envelope.size()));
+    const OpenSslPtr<PKCS7> p7(
+        d2i_PKCS7(nullptr, &p, static_cast<long>(envelope.size())));
     EXPECT_EQ(p7, nullptr);
-    PKCS7_free(p7);
   }
 }
 
