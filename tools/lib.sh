@@ -25,7 +25,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl)
-TEST_PACKAGES=(googletest libgtest-dev)
+TEST_PACKAGES=(googletest libgtest-dev time coreutils)
 
 # build DIR [CMAKE ARGS...] : configure and build into DIR.
 build() {

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +94,10 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   const std::string err_path = capture / "err";
 
   std::vector<std::string> command = argv;
+  const std::string rss_path = capture / "rss";
+  if (options.measure_rss) {
+    command.insert(command.begin(), {"/usr/bin/time", "-f", "%M", "-o", rss_path});
+  }
   if (!options.before_exec_shell.empty()) {
     std::string script = options.before_exec_shell + " exec \"$0\" \"$@\"";
     command.insert(command.begin(), {"/bin/sh", "-c", script});
@@ -130,9 +137,16 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     ADD_FAILURE() << "cannot start " << argv[0];
     return result;
   }
+  if (options.kill_after_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.kill_after_ms));
+    kill(pid, SIGKILL);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (options.measure_rss) {
+    result.max_rss_kb = std::atol(ReadFile(rss_path).c_str());
+  }
   if (options.stdout_path.empty()) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;

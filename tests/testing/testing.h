@@ -40,6 +40,7 @@ struct RunResult {
   int code = -1;  // exit code, or 128 + signal number
   std::string out;
   std::string err;
+  long max_rss_kb = 0;  // with RunOptions::measure_rss: the program's peak
 };
 
 struct RunOptions {
@@ -47,6 +48,11 @@ struct RunOptions {
   std::vector<std::string> env;   // NAME=value pairs added to the environment
   std::string stdout_path;        // empty: captured into RunResult::out
   std::string before_exec_shell;  // empty, or a shell prefix such as "ulimit -f 1;"
+  int kill_after_ms = 0;          // > 0: SIGKILL the program after this long
+  // Measure the program's peak resident memory with /usr/bin/time, whose
+  // small process forks it: a child spawned straight from a large test
+  // process would be charged with the test's own memory.
+  bool measure_rss = false;
 };
 
 // Runs argv[0] (found on PATH when it has no "/") with the rest as arguments.
