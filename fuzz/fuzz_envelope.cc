@@ -1,0 +1,20 @@
+// Envelope preparation and reading from memory, every form: Base64 text,
+// DER, PEM, S/MIME, nested envelopes and the BER walk. Errors are expected;
+// crashes, leaks and hangs are not.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "envelope/unwrap.h"
+#include "text/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool initialised = (quillovar::InitCryptoLibrary(), true);
+  (void)initialised;
+  try {
+    quillovar::UnwrapEnvelopeBytes(
+        std::string(reinterpret_cast<const char*>(data), size));
+  } catch (const quillovar::Error&) {
+  }
+  return 0;
+}
