@@ -64,10 +64,10 @@ void WriteXmlFile(const std::string& xml_name, std::string_view content) {
 void InitCryptoLibrary() {
   // No configuration file: what it could switch on (providers, engines) has
   // no part in reading an envelope, and a stranger's machine may hold one
-  // that fails to load.
-  constexpr uint64_t kOptions =
-      OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
-      OPENSSL_INIT_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_LOAD_CONFIG;
+  // that fails to load. Error texts, ciphers and digests are not loaded up
+  // front: libcrypto loads each the first time it is needed, and loading
+  // them all would cost more than unwrapping a typical invoice.
+  constexpr uint64_t kOptions = OPENSSL_INIT_NO_LOAD_CONFIG;
   if (OPENSSL_init_crypto(kOptions, nullptr) != 1) {
     throw Error("Exception", "OpenSSL could not be initialised");
   }
