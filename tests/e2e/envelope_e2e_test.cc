@@ -28,21 +28,9 @@ using testing::Signer;
 using testing::TempDir;
 using testing::WithCrLf;
 using testing::WriteFile;
-using Files = std::map<std::string, std::string>;
-
-Files FilesIn(const std::string& folder) {
-  Files files;
-  for (const std::string& name : ListFolder(folder)) {
-    files[name] = ReadFile(folder + "/" + name);
-  }
-  return files;
-}
-
-std::vector<std::string> ReportHead(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.err);
-  if (lines.size() > 2) lines.resize(2);
-  return lines;
-}
+using testing::Files;
+using testing::FilesIn;
+using testing::ReportHead;
 
 std::vector<std::string> Report(const std::string& kind,
                                 const std::string& message) {

@@ -21,7 +21,9 @@ using testing::RunQuillovar;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-using Files = std::map<std::string, std::string>;
+using testing::Files;
+using testing::FilesIn;
+using testing::ReportHead;
 
 constexpr char kPdf[] = "%PDF-1.4 fake\n\x00\x01\xFF end";
 const std::string kPdfBytes(kPdf, sizeof kPdf - 1);
@@ -59,20 +61,6 @@ std::string DatiGenerali(const std::string& date = "2019-05-23",
   return "<DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01"
          "</TipoDocumento><Data>" + date + "</Data><Numero>" + number +
          "</Numero></DatiGeneraliDocumento></DatiGenerali>";
-}
-
-Files FilesIn(const std::string& folder) {
-  Files files;
-  for (const std::string& name : ListFolder(folder)) {
-    files[name] = ReadFile(folder + "/" + name);
-  }
-  return files;
-}
-
-std::vector<std::string> ReportHead(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.err);
-  if (lines.size() > 2) lines.resize(2);
-  return lines;
 }
 
 class InvoiceE2E : public ::testing::Test {

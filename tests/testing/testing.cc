@@ -178,6 +178,20 @@ std::vector<std::string> Lines(const std::string& out) {
   return lines;
 }
 
+Files FilesIn(const std::string& folder) {
+  Files files;
+  for (const std::string& name : ListFolder(folder)) {
+    files[name] = ReadFile(folder + "/" + name);
+  }
+  return files;
+}
+
+std::vector<std::string> ReportHead(const RunResult& r) {
+  std::vector<std::string> lines = Lines(r.err);
+  if (lines.size() > 2) lines.resize(2);
+  return lines;
+}
+
 std::string EncodeBase64(const std::string& bytes, size_t width) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -3,6 +3,7 @@
 #ifndef QUILLOVAR_TESTS_TESTING_TESTING_H_
 #define QUILLOVAR_TESTS_TESTING_TESTING_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ void Shell(const std::string& command);
 
 // The output split at LF, without the line ends.
 std::vector<std::string> Lines(const std::string& out);
+
+// Every file of a folder by name, with its contents.
+using Files = std::map<std::string, std::string>;
+Files FilesIn(const std::string& folder);
+
+// The first two lines of the error report: the kind and the message.
+std::vector<std::string> ReportHead(const RunResult& r);
 
 // The Base64 of bytes, wrapped at width columns with "\n" (0: one line).
 std::string EncodeBase64(const std::string& bytes, size_t width = 0);
