@@ -113,7 +113,43 @@ bool CollectOctets(Bytes* pos, Bytes end, const Element& e, int depth,
   return true;
 }
 
-std::optional<std::string> Walk(Bytes pos, Bytes end) {
+// Moves *pos past the end of the element e whose children were just read:
+// its end-of-contents marker, or its definite end.
+bool Close(Bytes* pos, Bytes parent_end, const Element& e) {
+  if (!e.indefinite) {
+    *pos = e.body + e.length;
+    return true;
+  }
+  if (!AtEndOfContents(*pos, parent_end)) {
+    return false;
+  }
+  *pos += 2;
+  return true;
+}
+
+// True when what follows the encapsulated content in a signed data is
+// optional certificates [0] and revocation lists [1], then a set of signer
+// infos with at least one member.
+bool HasSigners(Bytes pos, Bytes end) {
+  for (;;) {
+    Element e;
+    if (!ReadHeader(&pos, end, &e)) {
+      return false;
+    }
+    if (e.cls == V_ASN1_CONTEXT_SPECIFIC && (e.tag == 0 || e.tag == 1)) {
+      if (!SkipBody(&pos, end, e, 0)) {
+        return false;
+      }
+      continue;
+    }
+    if (e.cls != V_ASN1_UNIVERSAL || e.tag != V_ASN1_SET || !e.constructed) {
+      return false;
+    }
+    return e.indefinite ? !AtEndOfContents(pos, end) : e.length > 0;
+  }
+}
+
+std::optional<std::string> Walk(Bytes pos, Bytes end, bool require_signers) {
   Element content_info, type, explicit_content, signed_data, version, digests,
       encapsulated, content_type, explicit_octets, octets;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &content_info)) {
@@ -134,6 +170,7 @@ std::optional<std::string> Walk(Bytes pos, Bytes end) {
     return std::nullopt;
   }
   end = BodyEnd(signed_data, end);
+  const Bytes signed_data_end = end;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_INTEGER, &version) ||
       !SkipBody(&pos, end, version, 0) ||
       !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SET, &digests) ||
@@ -141,7 +178,8 @@ std::optional<std::string> Walk(Bytes pos, Bytes end) {
       !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &encapsulated)) {
     return std::nullopt;
   }
-  end = BodyEnd(encapsulated, end);
+  const Bytes encapsulated_end = BodyEnd(encapsulated, end);
+  end = encapsulated_end;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &content_type) ||
       !SkipBody(&pos, end, content_type, 0) ||
       !Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_octets)) {
@@ -151,6 +189,12 @@ std::optional<std::string> Walk(Bytes pos, Bytes end) {
   std::vector<std::string_view> pieces;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, &octets) ||
       !CollectOctets(&pos, end, octets, 0, &pieces)) {
+    return std::nullopt;
+  }
+  if (require_signers &&
+      !(Close(&pos, end, explicit_octets) &&
+        Close(&pos, encapsulated_end, encapsulated) &&
+        HasSigners(pos, signed_data_end))) {
     return std::nullopt;
   }
   // Sized once: contents run to tens of megabytes.
@@ -164,9 +208,11 @@ std::optional<std::string> Walk(Bytes pos, Bytes end) {
 
 }  // namespace
 
-std::optional<std::string> FindSignedContent(std::string_view ber) {
+std::optional<std::string> FindSignedContent(std::string_view ber,
+                                             bool require_signers) {
   const auto* data = reinterpret_cast<Bytes>(ber.data());
-  std::optional<std::string> content = Walk(data, data + ber.size());
+  std::optional<std::string> content =
+      Walk(data, data + ber.size(), require_signers);
   // A refused header leaves its reason queued; nobody reads it.
   ERR_clear_error();
   return content;

@@ -1,8 +1,13 @@
-// The last resort for signed envelopes that libcrypto refuses to decode as a
-// whole: a certificate that current OpenSSL rejects as malformed, or damage
-// after the content (a wrong final end-of-contents byte). The content is
-// found by walking the BER structure from the outside in, and certificates,
-// signer details and everything after the content are never looked at.
+// The content of a signed envelope found by walking its BER structure from
+// the outside in, without decoding certificates or signer details.
+//
+// Two uses. First, the quick way for the common envelope: decoding the
+// certificates makes libcrypto load its whole provider machinery, ten times
+// the work of everything else a small invoice needs, and nothing here uses a
+// certificate. Second, the last resort for envelopes that libcrypto refuses
+// to decode as a whole: a certificate that current OpenSSL rejects as
+// malformed, or damage after the content (a wrong final end-of-contents
+// byte).
 #ifndef QUILLOVAR_ENVELOPE_BER_WALK_H_
 #define QUILLOVAR_ENVELOPE_BER_WALK_H_
 
@@ -19,7 +24,14 @@ namespace quillovar {
 // detached signature), or when any header or length on the way to the
 // content's last byte is malformed or does not fit inside its parent: the
 // walk never guesses and never returns part of a content.
-std::optional<std::string> FindSignedContent(std::string_view ber);
+//
+// With require_signers, also nullopt unless the signed data goes on, after
+// the content, with optional certificates and revocation lists and a
+// non-empty set of signer infos: exactly the envelopes whose content
+// libcrypto's reader hands out, so that taking this way first changes no
+// result.
+std::optional<std::string> FindSignedContent(std::string_view ber,
+                                             bool require_signers = false);
 
 }  // namespace quillovar
 

@@ -1,6 +1,7 @@
 // The envelope layer from memory and from files, over envelopes that the
 // openssl command line makes at test time and over a few real ones.
 #include <gtest/gtest.h>
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 
 #include <optional>
@@ -414,6 +415,61 @@ TEST_F(EnvelopeTest, FileErrors) {
   // No temporary file is left behind by any of them.
   EXPECT_EQ(ListFolder(dir.path()),
             (std::vector<std::string>{"f.xml.p7m", "taken.xml"}));
+}
+
+}  // namespace
+}  // namespace quillovar
+
+namespace quillovar {
+namespace {
+
+// The content libcrypto's own decoding hands out, certificates and all.
+std::optional<std::string> LibcryptoContent(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  OpenSslPtr<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+  if (p7 == nullptr || !PKCS7_type_is_signed(p7.get()) ||
+      sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7.get())) <= 0) {
+    return std::nullopt;
+  }
+  const PKCS7* contents = p7->d.sign->contents;
+  const ASN1_OCTET_STRING* octets =
+      OBJ_obj2nid(contents->type) == NID_pkcs7_data
+          ? contents->d.data
+          : contents->d.other->value.octet_string;
+  if (octets == nullptr) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+                     static_cast<size_t>(ASN1_STRING_length(octets)));
+}
+
+// The quick way skips libcrypto's decoding of the certificates; it must take
+// exactly the envelopes whose content libcrypto hands out, with the same
+// bytes, and leave every other one to libcrypto's errors.
+TEST_F(EnvelopeTest, TheQuickWayAgreesWithLibcrypto) {
+  const std::string xml = Xml();
+  const std::string der = SignDer(xml);
+  const std::vector<std::string> taken = {
+      der,
+      Sign(BigXml(), "-nodetach -binary -stream -outform DER"),
+      Sign(xml, "-nodetach -binary -outform DER -econtent_type 1.2.3.4"),
+      SignDer(der),
+      ReadFile(DataPath("corpus/fatturaelettronicaphp/IT00484960588_ERKHK.xml.p7m")),
+  };
+  for (const std::string& envelope : taken) {
+    SCOPED_TRACE(envelope.size());
+    const std::optional<std::string> expected = LibcryptoContent(envelope);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_TRUE(FindSignedContent(envelope, true) == expected);
+  }
+  const std::vector<std::string> left = {
+      Sign(xml, "-binary -outform DER"),  // detached
+      SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
+                 Tlv(0x31, "")),  // no signer
+      SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
+                 Tlv(0x04, "x")),  // something else where the signers stand
+  };
+  for (const std::string& envelope : left) {
+    EXPECT_FALSE(FindSignedContent(envelope, true).has_value());
+  }
 }
 
 }  // namespace

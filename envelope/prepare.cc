@@ -1,9 +1,11 @@
 #include "envelope/prepare.h"
 
 #include <cstring>
+#include <optional>
 
 #include "text/base64.h"
 #include "text/error.h"
+#include "text/scan.h"
 #include "text/text_helpers.h"
 
 namespace quillovar {
@@ -41,6 +43,60 @@ std::string DecodeBase64Text(std::string_view text) {
   return DecodeBase64OfStripped(text);
 }
 
+// The DER inside a PEM envelope written the plain way: a BEGIN line with an
+// envelope's label, lines of Base64 and nothing else, and the matching END
+// line. libcrypto's PEM reader gives the same bytes for such a text, but
+// reads it line by line at a small fraction of the speed; anything less
+// plain (headers, other labels, stray characters) is left to it (nullopt).
+std::optional<std::string> DecodePlainPem(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  constexpr std::string_view kBegin = "-----BEGIN ";
+  constexpr std::string_view kDashes = "-----";
+  const size_t line_end = text.find('\n');
+  if (!text.starts_with(kBegin) || line_end == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view first = text.substr(0, line_end);
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (!first.ends_with(kDashes) || first.size() < kBegin.size() + kDashes.size()) {
+    return std::nullopt;
+  }
+  const std::string_view label = first.substr(
+      kBegin.size(), first.size() - kBegin.size() - kDashes.size());
+  if (label != "PKCS7" && label != "PKCS #7 SIGNED DATA" && label != "CMS") {
+    return std::nullopt;
+  }
+  const std::string end_line = "\n-----END " + std::string(label) + "-----";
+  // Looked for from the back: the END line is near the end, and a second
+  // block after it would only put dashes into the body, which then fails.
+  const size_t end = text.rfind(end_line);
+  if (end == std::string_view::npos || end < line_end) {
+    return std::nullopt;
+  }
+  const std::string_view body = text.substr(line_end + 1, end - line_end);
+  // Strict Base64: letters and line breaks, at most two "=" at the very
+  // end, then only line breaks. No blanks, which readers differ on.
+  if (PlainRunLength(body) != body.size() ||
+      std::memchr(body.data(), ' ', body.size()) != nullptr ||
+      std::memchr(body.data(), '\t', body.size()) != nullptr) {
+    return std::nullopt;
+  }
+  const size_t padding_at = body.find('=');
+  if (padding_at != std::string_view::npos) {
+    const std::string_view tail = body.substr(padding_at);
+    const size_t padding = tail.find_first_not_of('=');
+    if (padding > 2 || (padding != std::string_view::npos &&
+                        tail.find_first_not_of("\r\n", padding) !=
+                            std::string_view::npos)) {
+      return std::nullopt;
+    }
+  }
+  if (!MeasureBase64OfStripped(body)) {
+    return std::nullopt;
+  }
+  return DecodeBase64OfStripped(body);
+}
+
 }  // namespace
 
 bool StartsAsXml(std::string_view bytes) {
@@ -72,6 +128,9 @@ std::string PrepareEnvelope(std::string bytes) {
     throw Error("EStringListError", "List index out of bounds (0)");
   }
   if (!IsBase64Text(bytes)) {
+    if (std::optional<std::string> der = DecodePlainPem(bytes)) {
+      return std::move(*der);
+    }
     if (bytes.starts_with(kByteOrderMark)) {
       bytes.erase(0, kByteOrderMark.size());
     }

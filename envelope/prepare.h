@@ -27,9 +27,10 @@ bool LooksLikeEnvelope(std::string_view bytes);
 // Returns the envelope that bytes hold, ready for the signed-data reader:
 // Base64 text is taken up to its first NUL, freed of the byte order mark and
 // of every byte of value 32 or less, and decoded in memory, again while the
-// result is Base64 text itself (a few rounds at most); anything else is
-// returned without a leading byte order mark, which no envelope form begins
-// with. Throws Error EStringListError "List index out of bounds (0)" when
+// result is Base64 text itself (a few rounds at most); a PEM envelope written
+// the plain way (one envelope label, strict Base64 lines) is decoded to its
+// DER; anything else is returned without a leading byte order mark, which no
+// envelope form begins with. Throws Error EStringListError "List index out of bounds (0)" when
 // bytes hold no line at all (empty, or a NUL first), and EJVCLException
 // "Base64: Incorrect string format" when the blank-free length of Base64 text
 // is not a multiple of 4.

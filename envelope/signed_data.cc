@@ -77,6 +77,11 @@ void TPKCS7::ReadEnvelope(std::string_view bytes) {
 }
 
 bool TPKCS7::ReadDer(std::string_view bytes) {
+  // The common envelope: content found without decoding the certificates.
+  walked_content_ = FindSignedContent(bytes, /*require_signers=*/true);
+  if (walked_content_.has_value()) {
+    return true;
+  }
   // Parsed in place: a stream would copy the whole envelope first.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   signed_data_.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));
@@ -108,14 +113,19 @@ bool TPKCS7::ReadPem(std::string_view bytes) {
     if (!IsEnvelopeLabel(name)) {
       continue;  // a certificate or key before the envelope
     }
+    const std::string_view der(reinterpret_cast<const char*>(data),
+                               static_cast<size_t>(length));
+    walked_content_ = FindSignedContent(der, /*require_signers=*/true);
+    if (walked_content_.has_value()) {
+      return true;
+    }
     const unsigned char* p = data;
     signed_data_.reset(d2i_PKCS7(nullptr, &p, length));
     if (signed_data_ != nullptr) {
       return true;
     }
     ERR_clear_error();
-    walked_content_ = FindSignedContent(
-        {reinterpret_cast<const char*>(data), static_cast<size_t>(length)});
+    walked_content_ = FindSignedContent(der);
     return walked_content_.has_value();
   }
 }

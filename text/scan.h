@@ -1,0 +1,17 @@
+// Fast scans over the long Base64 texts that invoices and envelopes carry,
+// sixteen bytes at a time where the machine allows.
+#ifndef QUILLOVAR_TEXT_SCAN_H_
+#define QUILLOVAR_TEXT_SCAN_H_
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillovar {
+
+// The length of the leading run of "plain" bytes of text: letters, digits,
+// "+", "/", "=", space, tab, CR and LF, the bytes Base64 text is made of.
+size_t PlainRunLength(std::string_view text);
+
+}  // namespace quillovar
+
+#endif  // QUILLOVAR_TEXT_SCAN_H_
