@@ -213,8 +213,12 @@ std::optional<std::string> FindSignedContent(std::string_view ber,
   const auto* data = reinterpret_cast<Bytes>(ber.data());
   std::optional<std::string> content =
       Walk(data, data + ber.size(), require_signers);
-  // A refused header leaves its reason queued; nobody reads it.
-  ERR_clear_error();
+  // A refused header leaves its reason queued; nobody reads it. Not cleared
+  // on success: touching the error queue makes libcrypto load every error
+  // text, more work than the whole walk.
+  if (!content.has_value()) {
+    ERR_clear_error();
+  }
   return content;
 }
 
