@@ -55,8 +55,7 @@ void WriteXmlFile(const std::string& xml_name, std::string_view content) {
   if (file.stage() == AtomicFile::Stage::kCreate) {
     throw Error("EOpenSSL", "Error creating output file.");
   }
-  throw Error("EWriteError", "Cannot write file \"" + AbsolutePath(xml_name) +
-                                 "\". " + ErrnoMessage(file.error()));
+  ThrowFileFailure(file, xml_name);
 }
 
 }  // namespace

@@ -153,11 +153,4 @@ void ThrowFileFailure(const AtomicFile& file, const std::string& path) {
               "Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
-  AtomicFile file;
-  if (!(file.Open(path) && file.Write(data) && file.Commit())) {
-    ThrowFileFailure(file, path);
-  }
-}
-
 }  // namespace quillovar

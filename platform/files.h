@@ -67,11 +67,6 @@ class AtomicFile {
 [[noreturn]] void ThrowFileFailure(const AtomicFile& file,
                                    const std::string& path);
 
-// Writes data to path through an AtomicFile. Throws Error EFCreateError
-// ("Cannot create file "%s". %s") when the file cannot be created or named,
-// EWriteError ("Cannot write file "%s". %s") when a write fails.
-void WriteFileAtomically(const std::string& path, std::string_view data);
-
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_PLATFORM_FILES_H_

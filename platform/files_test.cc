@@ -16,7 +16,15 @@ using testing::ListFolder;
 using testing::ReadFile;
 using testing::TempDir;
 
-TEST(WriteFileAtomically, ReplacesAnEarlierFileAndLeavesNoTemporary) {
+// Writes data as the program writes every file, errors included.
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+  AtomicFile file;
+  if (!(file.Open(path) && file.Write(data) && file.Commit())) {
+    ThrowFileFailure(file, path);
+  }
+}
+
+TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNoTemporary) {
   TempDir dir;
   testing::WriteFile(dir / "a.pdf", "old contents");
   WriteFileAtomically(dir / "a.pdf", "new");
@@ -24,7 +32,7 @@ TEST(WriteFileAtomically, ReplacesAnEarlierFileAndLeavesNoTemporary) {
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.pdf"});
 }
 
-TEST(WriteFileAtomically, NamesThatCannotBeFilesAreCreateErrors) {
+TEST(AtomicFile, NamesThatCannotBeFilesAreCreateErrors) {
   TempDir dir;
   const std::string long_name(300, 'x');
   const std::string cases[] = {dir / ".", dir / "..", dir / long_name,
@@ -43,7 +51,7 @@ TEST(WriteFileAtomically, NamesThatCannotBeFilesAreCreateErrors) {
   }
 }
 
-TEST(WriteFileAtomically, AFailedWriteKeepsTheEarlierFileWhole) {
+TEST(AtomicFile, AFailedWriteKeepsTheEarlierFileWhole) {
   TempDir dir;
   testing::WriteFile(dir / "a.pdf", "earlier");
   // A file-size limit makes the write fail half-way, like a full disk.
