@@ -411,3 +411,33 @@ TEST_F(InvoiceE2E, OutputThatCannotBeWrittenIsAnError) {
 
 }  // namespace
 }  // namespace quillovar
+
+namespace quillovar {
+namespace {
+
+// The bundled sample, a real-world shape: prefix p:, two Allegati blocks
+// (one named without an extension), date and number to rename after.
+TEST(InvoiceE2ESample, RenamedAndBothAttachmentsWritten) {
+  TempDir dir;
+  const std::string xml =
+      ReadFile(testing::DataPath("../../examples/IT01234567890_00001.xml"));
+  WriteFile(dir / "IT01234567890_00001.xml", xml);
+  const RunResult r = RunQuillovar({"/r", "IT01234567890_00001.xml"}, dir.path());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string renamed = "IT01234567890_00001 Rossi Srl 2019-05-23 12-2019";
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{renamed, renamed + ".xml"}));
+  EXPECT_EQ(ReadFile(dir / (renamed + ".xml")), xml);
+  const testing::Files files = testing::FilesIn(dir / renamed);
+  EXPECT_EQ(ListFolder(dir / renamed),
+            (std::vector<std::string>{"ddt.txt", "fattura.pdf"}));
+  EXPECT_TRUE(files.at("fattura.pdf").starts_with("%PDF-1.4\n"));
+  EXPECT_TRUE(files.at("fattura.pdf").ends_with("%%EOF\n"));
+  EXPECT_EQ(files.at("ddt.txt"),
+            "Documento di trasporto n. 7 del 22/05/2019\nColli: 3\n"
+            "Peso: 12,5 kg\n");
+}
+
+}  // namespace
+}  // namespace quillovar
