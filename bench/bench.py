@@ -283,7 +283,8 @@ def check_tool(tool, files, scratch, reference, truth):
 
 
 def hyperfine(argv, scratch, stdout_to, warmup, runs, export):
-    """One hyperfine measurement; returns (list of run times, error text)."""
+    """One hyperfine measurement; returns (list of wall times, mean CPU time
+    (user + system), error text)."""
     cmd = ["hyperfine", "-N", "--style", "none", "--warmup", str(warmup),
            "--runs", str(runs), "--export-json", export]
     if stdout_to:
@@ -292,9 +293,10 @@ def hyperfine(argv, scratch, stdout_to, warmup, runs, export):
     proc = subprocess.run(cmd, cwd=scratch, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
     if proc.returncode != 0:
-        return None, first_line(proc.stderr.decode(errors="replace"))
+        return None, None, first_line(proc.stderr.decode(errors="replace"))
     with open(export) as f:
-        return json.load(f)["results"][0]["times"], ""
+        result = json.load(f)["results"][0]
+    return result["times"], result["user"] + result["system"], ""
 
 
 def median(values):
@@ -321,7 +323,8 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
     batch = set_name == "batch"
     warmup, rounds, runs_per_round, rss_samples = plan
     rows = []
-    timed = []  # (row, tool, argv, scratch, stdout_to, rss list, times list)
+    # (row, tool, argv, scratch, stdout_to, rss list, wall times, CPU times)
+    timed = []
     reference = None
     for tool in tools_for(form, quillovar, floor_bin):
         if (batch and tool.kind == "peer" and not all_batch_peers
@@ -351,24 +354,25 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
             argv = tool.argv(files[0], scratch)
             stdout_to = tool.stdout_to(scratch) if tool.stdout_to else None
         timed.append((row, tool, argv, scratch, stdout_to, [kb] if kb else [],
-                      []))
+                      [], []))
 
     for round_number in range(rounds):
-        for row, tool, argv, scratch, stdout_to, rss, times in timed:
+        for row, tool, argv, scratch, stdout_to, rss, times, cpu in timed:
             if row["status"] == "FAIL":
                 continue
             if batch and tool.kind == "peer" and round_number > 0:
                 continue  # A batch of a peer takes half a minute: one run.
             export = os.path.join(scratch, ".hyperfine.json")
-            got, err = hyperfine(argv, scratch, stdout_to,
-                                 warmup, runs_per_round, export)
+            got, cpu_mean, err = hyperfine(argv, scratch, stdout_to,
+                                           warmup, runs_per_round, export)
             if got is None:
                 row.update(status="FAIL", detail=f"hyperfine: {err}")
                 say(f"  {tool.name:30s} FAIL under hyperfine: {err}")
                 continue
             times.extend(got)
+            cpu.extend([cpu_mean] * len(got))
 
-    for row, tool, argv, scratch, stdout_to, rss, times in timed:
+    for row, tool, argv, scratch, stdout_to, rss, times, cpu in timed:
         if row["status"] == "FAIL" or not times:
             continue
         samples = 1 if batch and tool.kind == "peer" else rss_samples
@@ -377,7 +381,7 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
             if kb:
                 rss.append(kb)
         row.update(median=median(times), min=min(times),
-                   max=max(times), runs=len(times),
+                   max=max(times), runs=len(times), cpu=sum(cpu) / len(cpu),
                    rss_kb=max(rss) if rss else None)
         say(f"  {tool.name:30s} {row['status']:8s} "
             f"median {fmt_time(row['median'])}"
@@ -452,6 +456,8 @@ def summarize(rows):
             s["speedup"] = best["median"] / q["median"]
         if q_ok and floor:
             s["vs_floor"] = q["median"] / floor["median"]
+            if q.get("cpu") and floor.get("cpu"):
+                s["cpu_vs_floor"] = q["cpu"] / floor["cpu"]
         s["targets"] = targets_for(s, q_ok)
         summaries.append(s)
     return summaries
@@ -496,8 +502,9 @@ def per_file(seconds, files):
 
 def summary_table(summaries):
     head = ("| set | form | input | quillovar | MB/s | peak RSS | best peer | "
-            "peer time | peer / q | floor.c | q / floor | targets |")
-    lines = [head, "|" + "---|" * 12]
+            "peer time | peer / q | floor.c | q / floor | CPU q / floor | "
+            "targets |")
+    lines = [head, "|" + "---|" * 13]
     for s in summaries:
         files = s["files"]
         label = s["set"] if files == 1 else f"{s['set']} ({files}, per file)"
@@ -514,16 +521,18 @@ def summary_table(summaries):
         speedup = f"{s['speedup']:.1f}x" if "speedup" in s else "-"
         floor = fmt_time(per_file(s.get("floor_median"), files))
         vs_floor = f"{s['vs_floor']:.2f}x" if "vs_floor" in s else "-"
+        cpu_floor = (f"{s['cpu_vs_floor']:.2f}x" if "cpu_vs_floor" in s
+                     else "-")
         targets = ", ".join(f"{label_} {v}" for label_, v in s["targets"]) or ""
         lines.append(f"| {label} | {s['form']} | {size} | {q_time} | {mbps} | "
                      f"{rss} | {peer} | {peer_time} | {speedup} | {floor} | "
-                     f"{vs_floor} | {targets} |")
+                     f"{vs_floor} | {cpu_floor} | {targets} |")
     return "\n".join(lines)
 
 
 def detail_table(rows):
     lines = ["| set | form | tool | status | median | per file | MB/s | "
-             "peak RSS | runs |", "|" + "---|" * 9]
+             "CPU | peak RSS | runs |", "|" + "---|" * 10]
     for r in rows:
         status = r["status"] if r["status"] == "ok" else f"**{r['status']}**"
         if r["detail"]:
@@ -533,7 +542,8 @@ def detail_table(rows):
         lines.append(
             f"| {r['set']} | {r['form']} | {r['tool']} | {status} | "
             f"{fmt_time(med)} | {pf} | {fmt_mbps(r['input_bytes'], med)} | "
-            f"{fmt_rss(r.get('rss_kb'))} | {r.get('runs', '-')} |")
+            f"{fmt_time(r.get('cpu'))} | {fmt_rss(r.get('rss_kb'))} | "
+            f"{r.get('runs', '-')} |")
     return "\n".join(lines)
 
 
@@ -801,7 +811,8 @@ def main():
           "of input (10^6 bytes); peak RSS is the largest of a few runs; "
           "best peer is the fastest other tool whose files matched; "
           "peer / q > 1 means quillovar is faster; floor.c reads the input "
-          "and writes it back.\n",
+          "and writes it back; CPU q / floor compares user + system time, "
+          "which outside load disturbs less than wall time.\n",
           summary_table(summaries), "",
           "## DecodeBase64\n", micro_table(micro), "",
           "## Every tool\n", detail_table(rows), ""]
