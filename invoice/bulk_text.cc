@@ -73,13 +73,4 @@ std::optional<std::string> BulkText::Restore(size_t offset, size_t size,
   return out;
 }
 
-size_t BulkText::SourceOffset(size_t shortened_offset) const {
-  size_t offset = shortened_offset;
-  for (const Run& run : runs_) {
-    if (run.at >= shortened_offset) break;
-    offset += run.text.size() - 1;
-  }
-  return offset;
-}
-
 }  // namespace quillovar

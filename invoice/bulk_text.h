@@ -3,9 +3,12 @@
 //
 // A run starts right after a ">" and ends right before a "<", and holds only
 // letters, digits, "+", "/", "=" and blanks: Base64, as attachments carry it.
-// Nothing in such a run can be markup, and wherever a run may stand (text,
-// CDATA, a comment, an attribute value) a single "A" is just as well-formed,
-// so Expat finds the same structure and the same errors in the shorter text.
+// Nothing in such a run can be markup, and inside the root element (text,
+// CDATA, a comment, a processing instruction) a single "A" is just as
+// well-formed, so Expat finds the same structure in the shorter text. Where
+// a run makes the document fail (outside the root element, in an attribute
+// value) the "A" fails it too, though perhaps with another message: the
+// caller parses a failed document again as it stands.
 #ifndef QUILLOVAR_INVOICE_BULK_TEXT_H_
 #define QUILLOVAR_INVOICE_BULK_TEXT_H_
 
@@ -32,9 +35,6 @@ class BulkText {
   // no placeholder stands there. Moves *next_run as Expand does.
   std::optional<std::string> Restore(size_t offset, size_t size,
                                      size_t* next_run) const;
-
-  // The input offset that corresponds to an offset in shortened().
-  size_t SourceOffset(size_t shortened_offset) const;
 
   // Passes on chars, text that Expat reported at offset of shortened(), to
   // emit(piece, is_run), with each placeholder replaced by its run (a view of

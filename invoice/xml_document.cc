@@ -240,16 +240,7 @@ class XmlTreeBuilder {
  private:
   [[noreturn]] void ThrowParseError(std::string_view source) {
     const XML_Parser p = parser_.get();
-    unsigned long line = XML_GetCurrentLineNumber(p);
-    if (bulk_ != nullptr) {
-      // Expat counted the lines of the shortened text; count the file's.
-      const size_t end = bulk_->SourceOffset(
-          static_cast<size_t>(XML_GetCurrentByteIndex(p)));
-      line = 1;
-      for (size_t i = 0; i < end && i < source.size(); ++i) {
-        line += EndsLine(source, i);
-      }
-    }
+    const unsigned long line = XML_GetCurrentLineNumber(p);
     throw Error("EDOMParseError",
                 std::string(XML_ErrorString(XML_GetErrorCode(p))) +
                     "\nLine: " + std::to_string(line) + "\n" +
@@ -416,10 +407,21 @@ std::unique_ptr<XmlDocument> XmlDocument::LoadFile(const std::string& path) {
 std::unique_ptr<XmlDocument> XmlDocument::Build(
     std::unique_ptr<XmlDocument> document, std::string_view bytes,
     bool shorten_bulk_text) {
-  const std::optional<BulkText> bulk =
-      shorten_bulk_text ? BulkText::Find(bytes) : std::nullopt;
-  XmlTreeBuilder builder(document.get(), bulk ? &*bulk : nullptr);
-  builder.Parse(bulk ? bulk->shortened() : bytes, bytes);
+  if (const std::optional<BulkText> bulk =
+          shorten_bulk_text ? BulkText::Find(bytes) : std::nullopt) {
+    try {
+      XmlTreeBuilder(document.get(), &*bulk).Parse(bulk->shortened(), bytes);
+      return document;
+    } catch (const Error&) {
+      // Outside the root element a placeholder is not the same mistake as
+      // the run it stands for, and white space there is no mistake at all:
+      // a document that fails shortened is parsed again as it stands, so
+      // that errors are exactly Expat's.
+      document->nodes_.clear();
+      document->root_ = nullptr;
+    }
+  }
+  XmlTreeBuilder(document.get(), nullptr).Parse(bytes, bytes);
   return document;
 }
 

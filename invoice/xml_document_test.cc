@@ -247,6 +247,11 @@ TEST(XmlDocument, ShorteningLongTextChangesNothing) {
       {"<r><a>" + run + "</a>\n\n<b></c></r>", "an error after runs"},
       {"<r>\n<a>" + run + "</a>" + run + "<b>&bad;</b></r>", "undefined entity"},
       {">" + run + "<r/>", "text before the root (malformed)"},
+      {"<?xml version='1.0'?>42" + run + "<r/>",
+       "text after the declaration (malformed): the message is Expat's own"},
+      {"<?xml version='1.0'?>" + blanks + "<r/>",
+       "white space after the declaration is no mistake"},
+      {"<r/>" + blanks + "<!--c-->", "white space after the root is no mistake"},
       {"<r/>>" + run + "<x/>", "after the root (malformed)"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><r><a>\xE8>" + run +
            "</a></r>",
