@@ -125,7 +125,7 @@ struct Failure {
 
 Failure FailureOf(const std::string& envelope) {
   try {
-    UnwrapEnvelopeBytes(envelope);
+    UnwrapEnvelopeBytes(FileBytes(envelope));
   } catch (const Error& e) {
     return {e.kind(), e.message()};
   }
@@ -196,7 +196,7 @@ TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
     SCOPED_TRACE(row.rule);
     std::string content;
     try {
-      content = UnwrapEnvelopeBytes(row.envelope);
+      content = UnwrapEnvelopeBytes(FileBytes(row.envelope));
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }
@@ -217,7 +217,7 @@ TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
                  << "byte " << row.index << " = " << int{row.value});
     const auto [der, content] = DerWithLengthByte(row.index, row.value);
     ASSERT_FALSE(der.empty());
-    EXPECT_EQ(UnwrapEnvelopeBytes(der), content);
+    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)), content);
   }
 }
 

@@ -123,26 +123,23 @@ bool LooksLikeEnvelope(std::string_view bytes) {
          StartsWithIgnoringCase(text, "Content-Type:") || IsBase64Text(text);
 }
 
-std::string PrepareEnvelope(std::string bytes) {
+std::string_view PrepareEnvelope(std::string_view bytes, std::string* decoded) {
   if (bytes.empty() || bytes[0] == '\0') {
     throw Error("EStringListError", "List index out of bounds (0)");
   }
   if (!IsBase64Text(bytes)) {
     if (std::optional<std::string> der = DecodePlainPem(bytes)) {
-      return std::move(*der);
+      *decoded = std::move(*der);
+      return *decoded;
     }
-    if (bytes.starts_with(kByteOrderMark)) {
-      bytes.erase(0, kByteOrderMark.size());
-    }
-    return bytes;
+    return WithoutByteOrderMark(bytes);
   }
-  std::string envelope = DecodeBase64Text(bytes);
-  std::string().swap(bytes);  // the text is no longer needed; free it now
-  for (int round = 1; round < kMaxBase64Rounds && IsBase64Text(envelope);
+  *decoded = DecodeBase64Text(bytes);
+  for (int round = 1; round < kMaxBase64Rounds && IsBase64Text(*decoded);
        ++round) {
-    envelope = DecodeBase64Text(envelope);
+    *decoded = DecodeBase64Text(*decoded);
   }
-  return envelope;
+  return *decoded;
 }
 
 }  // namespace quillovar

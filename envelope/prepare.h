@@ -34,7 +34,9 @@ bool LooksLikeEnvelope(std::string_view bytes);
 // bytes hold no line at all (empty, or a NUL first), and EJVCLException
 // "Base64: Incorrect string format" when the blank-free length of Base64 text
 // is not a multiple of 4.
-std::string PrepareEnvelope(std::string bytes);
+// The result is a view of bytes or of *decoded, which holds the decoded
+// text.
+std::string_view PrepareEnvelope(std::string_view bytes, std::string* decoded);
 
 }  // namespace quillovar
 

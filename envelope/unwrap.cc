@@ -19,21 +19,26 @@ namespace {
 // deeper nesting does not, and each layer costs a copy of the content.
 constexpr int kMaxLayers = 4;
 
-// The content one layer carries. The content goes into the memory that held
-// the envelope, so that a large invoice is held at most twice at any moment
-// and no fresh buffer of its size is touched.
-std::string UnwrapLayer(std::string bytes) {
-  if (StartsAsXml(bytes)) {
-    return bytes;
+// The content one layer carries. Text decoded from Base64 or PEM replaces
+// the input at once, so that a large invoice is held at most twice at any
+// moment.
+std::string UnwrapLayer(FileBytes bytes) {
+  if (StartsAsXml(bytes.view())) {
+    return std::string(bytes.view());
   }
-  std::string envelope = PrepareEnvelope(std::move(bytes));
+  std::string decoded;
+  const std::string_view envelope = PrepareEnvelope(bytes.view(), &decoded);
+  if (!decoded.empty()) {
+    bytes = FileBytes();  // only the decoded text is looked at from here on
+  }
   if (StartsAsXml(envelope)) {
-    return envelope;  // plain XML written out as Base64 text
+    return std::string(envelope);  // plain XML written out as Base64 text
   }
   TPKCS7 reader;
   reader.ReadEnvelope(envelope);
-  reader.ExtractContent(&envelope);
-  return envelope;
+  std::string content;
+  reader.ExtractContent(&content);
+  return content;
 }
 
 // A content that begins like an envelope but does not unwrap (a line of text
@@ -41,7 +46,7 @@ std::string UnwrapLayer(std::string bytes) {
 // attempt is dropped, deliberately, and the caller keeps what it has.
 std::optional<std::string> TryUnwrapLayer(const std::string& content) {
   try {
-    return UnwrapLayer(content);
+    return UnwrapLayer(FileBytes(content));
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -72,7 +77,7 @@ void InitCryptoLibrary() {
   }
 }
 
-std::string UnwrapEnvelopeBytes(std::string envelope) {
+std::string UnwrapEnvelopeBytes(FileBytes envelope) {
   std::string content = UnwrapLayer(std::move(envelope));
   for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content);
        ++layer) {
@@ -87,8 +92,8 @@ std::string UnwrapEnvelopeBytes(std::string envelope) {
 
 std::string UnwrapEnvelope(const std::string& envelope_name,
                            const std::string& xml_name) {
-  std::string envelope;
-  if (const int error = ReadWholeFile(envelope_name, &envelope); error != 0) {
+  FileBytes envelope;
+  if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
     throw Error("EFOpenError", "Cannot open file \"" +
                                    AbsolutePath(envelope_name) + "\". " +
                                    ErrnoMessage(error));

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace quillovar {
 
 // Prepares libcrypto for reading envelopes: error texts, all ciphers and
@@ -29,7 +31,7 @@ std::string UnwrapEnvelope(const std::string& envelope_name,
 // one is kept as it is. Throws Error: EStringListError or EJVCLException
 // from the preparation, EOpenSSL from the signed-data reader
 // (envelope/signed_data.h).
-std::string UnwrapEnvelopeBytes(std::string envelope);
+std::string UnwrapEnvelopeBytes(FileBytes envelope);
 
 }  // namespace quillovar
 

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool initialised = (quillovar::InitCryptoLibrary(), true);
   (void)initialised;
   try {
-    quillovar::UnwrapEnvelopeBytes(
-        std::string(reinterpret_cast<const char*>(data), size));
+    quillovar::UnwrapEnvelopeBytes(quillovar::FileBytes(
+        std::string(reinterpret_cast<const char*>(data), size)));
   } catch (const quillovar::Error&) {
   }
   return 0;

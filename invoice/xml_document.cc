@@ -395,12 +395,12 @@ std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
 std::unique_ptr<XmlDocument> XmlDocument::LoadFile(const std::string& path) {
   // The tree keeps views of the input, so the document owns it.
   auto document = std::make_unique<XmlDocument>();
-  const int error = ReadWholeFile(path, &document->input_);
+  const int error = FileBytes::Read(path, &document->input_);
   if (error != 0) {
     throw Error("EDOMParseError", "Cannot open file \"" + AbsolutePath(path) +
                                       "\". " + ErrnoMessage(error));
   }
-  const std::string_view bytes = document->input_;
+  const std::string_view bytes = document->input_.view();
   return Build(std::move(document), bytes, true);
 }
 

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace quillovar {
 
 // A text that grows by realloc, which moves large blocks without copying, so
@@ -136,7 +138,7 @@ class XmlDocument {
       std::unique_ptr<XmlDocument> document, std::string_view bytes,
       bool shorten_bulk_text);
 
-  std::string input_;  // the file's bytes, for a document loaded from a file
+  FileBytes input_;  // the file's bytes, for a document loaded from a file
   std::deque<XmlNode> nodes_;
   XmlNode* root_ = nullptr;
 };

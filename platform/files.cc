@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,59 @@ int ReadWholeFile(const std::string& path, std::string* out) {
   out->resize(used);
   close(fd);
   return 0;
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : mapped_(other.mapped_),
+      mapped_size_(other.mapped_size_),
+      owned_(std::move(other.owned_)) {
+  other.mapped_ = nullptr;
+  other.mapped_size_ = 0;
+}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    Release();
+    mapped_ = other.mapped_;
+    mapped_size_ = other.mapped_size_;
+    owned_ = std::move(other.owned_);
+    other.mapped_ = nullptr;
+    other.mapped_size_ = 0;
+  }
+  return *this;
+}
+
+FileBytes::~FileBytes() { Release(); }
+
+void FileBytes::Release() {
+  if (mapped_ != nullptr) {
+    munmap(const_cast<char*>(mapped_), mapped_size_);
+    mapped_ = nullptr;
+    mapped_size_ = 0;
+  }
+  std::string().swap(owned_);
+}
+
+int FileBytes::Read(const std::string& path, FileBytes* out) {
+  *out = FileBytes();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<size_t>(st.st_size);
+    // Populated at once: one call instead of a page fault every few pages.
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      close(fd);
+      out->mapped_ = static_cast<const char*>(p);
+      out->mapped_size_ = size;
+      return 0;
+    }
+  }
+  close(fd);
+  return ReadWholeFile(path, &out->owned_);
 }
 
 int CreateFolder(const std::string& path) {

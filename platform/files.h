@@ -24,6 +24,34 @@ std::string AbsolutePath(const std::string& path);
 // Reads the whole file into *out. Returns 0 or the errno of the failure.
 int ReadWholeFile(const std::string& path, std::string* out);
 
+// The bytes of a file, mapped into memory where it is a regular file, so that
+// a large invoice costs neither a copy nor fresh pages; or bytes held in a
+// string. A file cut short by someone else while mapped makes the next read
+// of the lost part raise SIGBUS, which the program's handler reports.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  explicit FileBytes(std::string bytes) : owned_(std::move(bytes)) {}
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  // Reads or maps the file at path into *out. Returns 0 or errno.
+  static int Read(const std::string& path, FileBytes* out);
+
+  std::string_view view() const {
+    return mapped_ != nullptr ? std::string_view(mapped_, mapped_size_)
+                              : std::string_view(owned_);
+  }
+
+ private:
+  void Release();
+
+  const char* mapped_ = nullptr;
+  size_t mapped_size_ = 0;
+  std::string owned_;
+};
+
 // Creates one folder level. Returns 0 or errno (EEXIST included).
 int CreateFolder(const std::string& path);
 
