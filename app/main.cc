@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   // A file-size limit must fail the write, which is reported and leaves the
   // earlier file whole, instead of killing the run half-way.
   std::signal(SIGXFSZ, SIG_IGN);
+  quillovar::ReportCutShortFiles();
   try {
     quillovar::Run(argc, argv);
   } catch (const quillovar::Error& e) {

@@ -33,6 +33,11 @@ void FlushOutput();
 // and ends the process with code 1.
 [[noreturn]] void EndRunWithReport(const Error& error);
 
+// Makes a mapped input file that someone else cuts short while it is read
+// (SIGBUS) end the run with the report of EReadError "A file was cut short
+// while it was being read." and code 1, instead of a crash.
+void ReportCutShortFiles();
+
 // The report's bytes, at most 1024 characters before its final line break.
 std::string FormatErrorReport(const Error& error, std::string_view module);
 

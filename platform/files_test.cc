@@ -99,3 +99,45 @@ TEST(IsFile, FoldersDoNotCount) {
 
 }  // namespace
 }  // namespace quillovar
+
+#include <unistd.h>
+
+#include "platform/console.h"
+
+namespace quillovar {
+namespace {
+
+TEST(FileBytes, MapsRegularFilesAndReadsOthers) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", "contents");
+  testing::WriteFile(dir / "empty", "");
+  FileBytes bytes;
+  EXPECT_EQ(FileBytes::Read(dir / "f", &bytes), 0);
+  EXPECT_EQ(bytes.view(), "contents");
+  EXPECT_EQ(FileBytes::Read(dir / "empty", &bytes), 0);
+  EXPECT_EQ(bytes.view(), "");
+  EXPECT_EQ(FileBytes::Read(dir / "none", &bytes), ENOENT);
+  FileBytes moved(std::string("owned"));
+  bytes = std::move(moved);
+  EXPECT_EQ(bytes.view(), "owned");
+}
+
+TEST(FileBytesDeathTest, AFileCutShortWhileMappedIsReportedNotACrash) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", std::string(1 << 20, 'x'));
+  EXPECT_EXIT(
+      {
+        ReportCutShortFiles();
+        FileBytes bytes;
+        FileBytes::Read(dir / "f", &bytes);
+        truncate((dir / "f").c_str(), 0);
+        volatile char last = bytes.view().back();
+        (void)last;
+      },
+      ::testing::ExitedWithCode(1),
+      "Exception EReadError in module quillovar at 00000000.\n"
+      "A file was cut short while it was being read.");
+}
+
+}  // namespace
+}  // namespace quillovar
