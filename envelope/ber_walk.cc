@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/large_buffer.h"
+
 namespace quillovar {
 namespace {
 
@@ -201,7 +203,7 @@ std::optional<std::string> Walk(Bytes pos, Bytes end, bool require_signers) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
   std::string content;
-  content.reserve(size);
+  ReserveLarge(&content, size);
   for (std::string_view piece : pieces) content += piece;
   return content;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "text/error.h"
+#include "text/large_buffer.h"
 #include "text/text_helpers.h"
 
 #if defined(__SSE2__)
@@ -181,7 +182,9 @@ std::string DecodeBase64(std::string_view text) {
   if (length == 0 || length % 4 != 0) {
     ThrowFormatError();
   }
-  std::string out(length / 4 * 3 + kSlack, '\0');
+  std::string out;
+  ReserveLarge(&out, length / 4 * 3 + kSlack);
+  out.resize(length / 4 * 3 + kSlack);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   char* dest = out.data();
   size_t i = 0;
@@ -214,7 +217,9 @@ std::string DecodeBase64OfStripped(std::string_view text) {
     return DecodeBase64(text);
   }
   const StrippedShape shape = CheckStripped(text);
-  std::string out(shape.significant / 4 * 3 + kSlack, '\0');
+  std::string out;
+  ReserveLarge(&out, shape.significant / 4 * 3 + kSlack);
+  out.resize(shape.significant / 4 * 3 + kSlack);
   BlankSkippingDecoder decoder;
   decoder.Decode(reinterpret_cast<const unsigned char*>(text.data()),
                  text.size(), out.data());
