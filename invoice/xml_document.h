@@ -15,7 +15,9 @@
 // letters, digits, "+/=" and blanks: nothing in them can be markup) are
 // therefore handed to Expat as a single "A" and put back into the tree as
 // views of the input. Documents with a DOCTYPE or in another encoding than
-// UTF-8 are parsed as they stand.
+// UTF-8, and documents that fail to parse so shortened, are parsed as they
+// stand, so that every tree and every error is the one Expat gives for the
+// whole input.
 #ifndef QUILLOVAR_INVOICE_XML_DOCUMENT_H_
 #define QUILLOVAR_INVOICE_XML_DOCUMENT_H_
 
