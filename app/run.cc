@@ -109,11 +109,11 @@ void Run(int argc, char** argv) {
   } else if (EqualsIgnoringAsciiCase(context.extension, ".p7m")) {
     context.xml_name = XmlNameOf(context.file_name);
     InitCryptoLibrary();
-    const std::string content =
+    const FileBytes content =
         UnwrapEnvelope(context.file_name, context.xml_name);
     context.file_name = context.xml_name;
     ProcessInvoice(&context.file_name, &context.previous_name,
-                   opzioni.rinomina, content);
+                   opzioni.rinomina, content.view());
   } else {
     EndWithLine("Errore: il file deve essere .xml oppure .xml.p7m", 4);
   }

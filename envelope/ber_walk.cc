@@ -151,25 +151,27 @@ bool HasSigners(Bytes pos, Bytes end) {
   }
 }
 
-std::optional<std::string> Walk(Bytes pos, Bytes end, bool require_signers) {
+// The pieces of the content, in order, or false.
+bool Walk(Bytes pos, Bytes end, bool require_signers,
+          std::vector<std::string_view>* pieces) {
   Element content_info, type, explicit_content, signed_data, version, digests,
       encapsulated, content_type, explicit_octets, octets;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &content_info)) {
-    return std::nullopt;
+    return false;
   }
   end = BodyEnd(content_info, end);
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &type) ||
       type.length != sizeof kSignedDataOid ||
       !std::equal(type.body, type.body + type.length, kSignedDataOid)) {
-    return std::nullopt;
+    return false;
   }
   pos = type.body + type.length;
   if (!Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_content)) {
-    return std::nullopt;
+    return false;
   }
   end = BodyEnd(explicit_content, end);
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &signed_data)) {
-    return std::nullopt;
+    return false;
   }
   end = BodyEnd(signed_data, end);
   const Bytes signed_data_end = end;
@@ -178,25 +180,49 @@ std::optional<std::string> Walk(Bytes pos, Bytes end, bool require_signers) {
       !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SET, &digests) ||
       !SkipBody(&pos, end, digests, 0) ||
       !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &encapsulated)) {
-    return std::nullopt;
+    return false;
   }
   const Bytes encapsulated_end = BodyEnd(encapsulated, end);
   end = encapsulated_end;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &content_type) ||
       !SkipBody(&pos, end, content_type, 0) ||
       !Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_octets)) {
-    return std::nullopt;  // detached, or not the structure we know
+    return false;  // detached, or not the structure we know
   }
   end = BodyEnd(explicit_octets, end);
-  std::vector<std::string_view> pieces;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, &octets) ||
-      !CollectOctets(&pos, end, octets, 0, &pieces)) {
-    return std::nullopt;
+      !CollectOctets(&pos, end, octets, 0, pieces)) {
+    return false;
   }
   if (require_signers &&
       !(Close(&pos, end, explicit_octets) &&
         Close(&pos, encapsulated_end, encapsulated) &&
         HasSigners(pos, signed_data_end))) {
+    return false;
+  }
+  return true;
+}
+
+// Walks ber; clears the error queue only after a failure (see below).
+bool WalkCleanly(std::string_view ber, bool require_signers,
+                 std::vector<std::string_view>* pieces) {
+  const auto* data = reinterpret_cast<Bytes>(ber.data());
+  if (Walk(data, data + ber.size(), require_signers, pieces)) {
+    return true;
+  }
+  // A refused header leaves its reason queued; nobody reads it. Not cleared
+  // on success: touching the error queue makes libcrypto load every error
+  // text, more work than the whole walk.
+  ERR_clear_error();
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> FindSignedContent(std::string_view ber,
+                                             bool require_signers) {
+  std::vector<std::string_view> pieces;
+  if (!WalkCleanly(ber, require_signers, &pieces)) {
     return std::nullopt;
   }
   // Sized once: contents run to tens of megabytes.
@@ -208,20 +234,14 @@ std::optional<std::string> Walk(Bytes pos, Bytes end, bool require_signers) {
   return content;
 }
 
-}  // namespace
-
-std::optional<std::string> FindSignedContent(std::string_view ber,
-                                             bool require_signers) {
-  const auto* data = reinterpret_cast<Bytes>(ber.data());
-  std::optional<std::string> content =
-      Walk(data, data + ber.size(), require_signers);
-  // A refused header leaves its reason queued; nobody reads it. Not cleared
-  // on success: touching the error queue makes libcrypto load every error
-  // text, more work than the whole walk.
-  if (!content.has_value()) {
-    ERR_clear_error();
+std::optional<std::string_view> FindSignedContentInOnePiece(
+    std::string_view ber) {
+  std::vector<std::string_view> pieces;
+  if (!WalkCleanly(ber, /*require_signers=*/true, &pieces) ||
+      pieces.size() != 1) {
+    return std::nullopt;
   }
-  return content;
+  return pieces.front();
 }
 
 }  // namespace quillovar

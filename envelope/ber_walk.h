@@ -33,6 +33,12 @@ namespace quillovar {
 std::optional<std::string> FindSignedContent(std::string_view ber,
                                              bool require_signers = false);
 
+// As FindSignedContent(ber, true) for a content that lies in one piece (a
+// single primitive OCTET STRING, as definite-length DER has it): a view of
+// it inside ber, no copy. nullopt otherwise.
+std::optional<std::string_view> FindSignedContentInOnePiece(
+    std::string_view ber);
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_ENVELOPE_BER_WALK_H_

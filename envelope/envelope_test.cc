@@ -196,7 +196,7 @@ TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
     SCOPED_TRACE(row.rule);
     std::string content;
     try {
-      content = UnwrapEnvelopeBytes(FileBytes(row.envelope));
+      content = std::string(UnwrapEnvelopeBytes(FileBytes(row.envelope)).view());
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }
@@ -217,7 +217,7 @@ TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
                  << "byte " << row.index << " = " << int{row.value});
     const auto [der, content] = DerWithLengthByte(row.index, row.value);
     ASSERT_FALSE(der.empty());
-    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)), content);
+    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)).view(), content);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "envelope/ber_walk.h"
 #include "envelope/prepare.h"
 #include "envelope/signed_data.h"
 #include "platform/files.h"
@@ -20,33 +21,44 @@ namespace {
 constexpr int kMaxLayers = 4;
 
 // The content one layer carries. Text decoded from Base64 or PEM replaces
-// the input at once, so that a large invoice is held at most twice at any
-// moment.
-std::string UnwrapLayer(FileBytes bytes) {
+// the input at once, and a content that lies in one piece of the envelope is
+// kept where it is, so that a large invoice is held at most twice.
+FileBytes UnwrapLayer(FileBytes bytes) {
   if (StartsAsXml(bytes.view())) {
-    return std::string(bytes.view());
+    return bytes;
   }
   std::string decoded;
   const std::string_view envelope = PrepareEnvelope(bytes.view(), &decoded);
   if (!decoded.empty()) {
     bytes = FileBytes();  // only the decoded text is looked at from here on
+    if (StartsAsXml(decoded)) {
+      return FileBytes(std::move(decoded));  // plain XML as Base64 text
+    }
   }
-  if (StartsAsXml(envelope)) {
-    return std::string(envelope);  // plain XML written out as Base64 text
+  if (const std::optional<std::string_view> piece =
+          FindSignedContentInOnePiece(envelope)) {
+    if (decoded.empty()) {
+      bytes.Narrow(*piece);
+      return bytes;
+    }
+    const size_t offset = static_cast<size_t>(piece->data() - decoded.data());
+    FileBytes content(std::move(decoded));
+    content.Narrow(content.view().substr(offset, piece->size()));
+    return content;
   }
   TPKCS7 reader;
   reader.ReadEnvelope(envelope);
   std::string content;
   reader.ExtractContent(&content);
-  return content;
+  return FileBytes(std::move(content));
 }
 
 // A content that begins like an envelope but does not unwrap (a line of text
 // that happens to be all letters) is content all the same: the failed
 // attempt is dropped, deliberately, and the caller keeps what it has.
-std::optional<std::string> TryUnwrapLayer(const std::string& content) {
+std::optional<FileBytes> TryUnwrapLayer(std::string_view content) {
   try {
-    return UnwrapLayer(FileBytes(content));
+    return UnwrapLayer(FileBytes(std::string(content)));
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -77,11 +89,11 @@ void InitCryptoLibrary() {
   }
 }
 
-std::string UnwrapEnvelopeBytes(FileBytes envelope) {
-  std::string content = UnwrapLayer(std::move(envelope));
-  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content);
+FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
+  FileBytes content = UnwrapLayer(std::move(envelope));
+  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content.view());
        ++layer) {
-    std::optional<std::string> inner = TryUnwrapLayer(content);
+    std::optional<FileBytes> inner = TryUnwrapLayer(content.view());
     if (!inner.has_value()) {
       break;
     }
@@ -90,16 +102,16 @@ std::string UnwrapEnvelopeBytes(FileBytes envelope) {
   return content;
 }
 
-std::string UnwrapEnvelope(const std::string& envelope_name,
-                           const std::string& xml_name) {
+FileBytes UnwrapEnvelope(const std::string& envelope_name,
+                         const std::string& xml_name) {
   FileBytes envelope;
   if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
     throw Error("EFOpenError", "Cannot open file \"" +
                                    AbsolutePath(envelope_name) + "\". " +
                                    ErrnoMessage(error));
   }
-  std::string content = UnwrapEnvelopeBytes(std::move(envelope));
-  WriteXmlFile(xml_name, content);
+  FileBytes content = UnwrapEnvelopeBytes(std::move(envelope));
+  WriteXmlFile(xml_name, content.view());
   return content;
 }
 

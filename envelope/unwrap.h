@@ -13,14 +13,15 @@ void InitCryptoLibrary();
 
 // Writes the XML content of the signed envelope at envelope_name into the
 // file xml_name (through a temporary file, renamed into place) and returns
-// the content. The signature is not verified. Throws Error on failure:
+// the content (often a view of the envelope file's own bytes). The signature
+// is not verified. Throws Error on failure:
 // EFOpenError "Cannot open file "<absolute path>". <reason>" when the
 // envelope cannot be read, the errors of UnwrapEnvelopeBytes, EOpenSSL
 // "Error creating output file." when xml_name cannot be created, and
 // EWriteError "Cannot write file "<absolute path>". <reason>" when a write
 // fails; xml_name then keeps what it held before.
-std::string UnwrapEnvelope(const std::string& envelope_name,
-                           const std::string& xml_name);
+FileBytes UnwrapEnvelope(const std::string& envelope_name,
+                         const std::string& xml_name);
 
 // The content of the envelope held in envelope, which it consumes (its
 // memory is freed as soon as it has been read). The envelope may be binary
@@ -31,7 +32,7 @@ std::string UnwrapEnvelope(const std::string& envelope_name,
 // one is kept as it is. Throws Error: EStringListError or EJVCLException
 // from the preparation, EOpenSSL from the signed-data reader
 // (envelope/signed_data.h).
-std::string UnwrapEnvelopeBytes(FileBytes envelope);
+FileBytes UnwrapEnvelopeBytes(FileBytes envelope);
 
 }  // namespace quillovar
 

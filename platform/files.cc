@@ -73,9 +73,11 @@ int ReadWholeFile(const std::string& path, std::string* out) {
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : mapped_(other.mapped_),
       mapped_size_(other.mapped_size_),
-      owned_(std::move(other.owned_)) {
+      owned_(std::move(other.owned_)),
+      begin_(other.begin_),
+      size_(other.size_) {
   other.mapped_ = nullptr;
-  other.mapped_size_ = 0;
+  other.mapped_size_ = other.begin_ = other.size_ = 0;
 }
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
@@ -84,8 +86,10 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     mapped_ = other.mapped_;
     mapped_size_ = other.mapped_size_;
     owned_ = std::move(other.owned_);
+    begin_ = other.begin_;
+    size_ = other.size_;
     other.mapped_ = nullptr;
-    other.mapped_size_ = 0;
+    other.mapped_size_ = other.begin_ = other.size_ = 0;
   }
   return *this;
 }
@@ -99,6 +103,7 @@ void FileBytes::Release() {
     mapped_size_ = 0;
   }
   std::string().swap(owned_);
+  begin_ = size_ = 0;
 }
 
 int FileBytes::Read(const std::string& path, FileBytes* out) {
@@ -116,11 +121,14 @@ int FileBytes::Read(const std::string& path, FileBytes* out) {
       close(fd);
       out->mapped_ = static_cast<const char*>(p);
       out->mapped_size_ = size;
+      out->size_ = size;
       return 0;
     }
   }
   close(fd);
-  return ReadWholeFile(path, &out->owned_);
+  const int error = ReadWholeFile(path, &out->owned_);
+  out->size_ = out->owned_.size();
+  return error;
 }
 
 int CreateFolder(const std::string& path) {

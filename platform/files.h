@@ -31,7 +31,8 @@ int ReadWholeFile(const std::string& path, std::string* out);
 class FileBytes {
  public:
   FileBytes() = default;
-  explicit FileBytes(std::string bytes) : owned_(std::move(bytes)) {}
+  explicit FileBytes(std::string bytes)
+      : owned_(std::move(bytes)), size_(owned_.size()) {}
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&& other) noexcept;
   ~FileBytes();
@@ -40,8 +41,15 @@ class FileBytes {
   static int Read(const std::string& path, FileBytes* out);
 
   std::string_view view() const {
-    return mapped_ != nullptr ? std::string_view(mapped_, mapped_size_)
-                              : std::string_view(owned_);
+    const char* base = mapped_ != nullptr ? mapped_ : owned_.data();
+    return std::string_view(base + begin_, size_);
+  }
+
+  // Keeps only part, a view inside view(): the content of an envelope is
+  // usually one stretch of the envelope's bytes, and needs no copy.
+  void Narrow(std::string_view part) {
+    begin_ = static_cast<size_t>(part.data() - (mapped_ != nullptr ? mapped_ : owned_.data()));
+    size_ = part.size();
   }
 
  private:
@@ -50,6 +58,8 @@ class FileBytes {
   const char* mapped_ = nullptr;
   size_t mapped_size_ = 0;
   std::string owned_;
+  size_t begin_ = 0;  // the view, within the mapping or owned_
+  size_t size_ = 0;
 };
 
 // Creates one folder level. Returns 0 or errno (EEXIST included).
