@@ -113,20 +113,8 @@ bool TPKCS7::ReadPem(std::string_view bytes) {
     if (!IsEnvelopeLabel(name)) {
       continue;  // a certificate or key before the envelope
     }
-    const std::string_view der(reinterpret_cast<const char*>(data),
-                               static_cast<size_t>(length));
-    walked_content_ = FindSignedContent(der, /*require_signers=*/true);
-    if (walked_content_.has_value()) {
-      return true;
-    }
-    const unsigned char* p = data;
-    signed_data_.reset(d2i_PKCS7(nullptr, &p, length));
-    if (signed_data_ != nullptr) {
-      return true;
-    }
-    ERR_clear_error();
-    walked_content_ = FindSignedContent(der);
-    return walked_content_.has_value();
+    return ReadDer(std::string_view(reinterpret_cast<const char*>(data),
+                                    static_cast<size_t>(length)));
   }
 }
 
