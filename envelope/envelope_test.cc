@@ -369,7 +369,7 @@ TEST_F(EnvelopeTest, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
   const std::string xml = Xml();
   testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
   testing::WriteFile(dir / "f.xml", "earlier");
-  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml"), xml);
+  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml").view(), xml);
   EXPECT_EQ(ReadFile(dir / "f.xml"), xml);
   EXPECT_EQ(ReadFile(dir / "f.xml.p7m"), SignDer(xml));
   EXPECT_EQ(ListFolder(dir.path()),
