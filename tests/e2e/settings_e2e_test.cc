@@ -64,14 +64,14 @@ std::string Fill(std::string text, const std::string& value) {
 constexpr char kRenamed[] = "x Rossi Srl 2019-05-23 12-2019.xml";
 
 // A root folder holding bin/ (the installed program and its settings),
-// work/ (the working folder, with the invoice x.xml), archivio/ (the
+// here/ (the working folder, with the invoice x.xml), archivio/ (the
 // archive) and opener/ (a stand-in xdg-open that writes its arguments, one
 // a line, to the file "opened").
 class Sandbox {
  public:
   Sandbox()
       : bin_(root_ / "bin"),
-        work_(root_ / "work"),
+        work_(root_ / "here"),
         archive_(root_ / "archivio"),
         opener_bin_(root_ / "opener"),
         opened_(root_ / "opened") {
@@ -105,7 +105,7 @@ class Sandbox {
            "\nSposta=1\n";
   }
 
-  // Runs the installed program in work/, the stand-in opener first on PATH.
+  // Runs the installed program in here/, the stand-in opener first on PATH.
   RunResult Run(const std::vector<std::string>& args,
                 RunOptions options = {}) const {
     std::vector<std::string> argv = {program_};
@@ -171,14 +171,14 @@ TEST(SettingsFile, IsReadBesideTheProgram) {
        {"/s", "x.xml"},
        3,
        {"Errore: manca la cartella di destinazione."},
-       "work/x.xml"},
+       "here/x.xml"},
       {"Sposta=0 overrides /s; CR LF, blanks, any letter case",
        "[OPZIONI]\r\n  sposta = 0 \r\n",
        "quillovar",
        {"/s", "x.xml"},
        0,
        {},
-       "work/x.xml"},
+       "here/x.xml"},
       {"a quoted folder; a switch that is no number keeps /s",
        "[Opzioni]\nDestinazione=\"@\"\nSposta=yes\n",
        "quillovar",
@@ -192,14 +192,14 @@ TEST(SettingsFile, IsReadBesideTheProgram) {
        {"x.xml"},
        0,
        {},
-       std::string("work/") + kRenamed},
+       std::string("here/") + kRenamed},
       {"Rinomina=0 overrides /r",
        "[Opzioni]\nRinomina=0\n",
        "quillovar",
        {"/r", "x.xml"},
        0,
        {},
-       "work/x.xml"},
+       "here/x.xml"},
   };
   for (const SettingsRow& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -270,7 +270,7 @@ TEST(Move, WithoutADestinationFolderNothingMoves) {
       {"a folder that does not exist",
        "[Opzioni]\nDestinazione=@/none\nSposta=1\n"},
       {"a file, not a folder",
-       "[Opzioni]\nDestinazione=@/work/x.xml\nSposta=1\n"},
+       "[Opzioni]\nDestinazione=@/here/x.xml\nSposta=1\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -332,9 +332,9 @@ TEST(Move, ASourceThatCannotBeRemovedStaysTheOnlyCopy) {
 TEST(Move, TheSameFolderIsTheSameDirectoryNotTheSameText) {
   struct Row {
     const char* rule;
-    std::string file;         // as typed, in work/
-    std::string destination;  // under work/, or work/ itself when empty
-    std::string opened;       // the name the opener gets, under work/ when
+    std::string file;         // as typed, in here/
+    std::string destination;  // under here/, or here/ itself when empty
+    std::string opened;       // the name the opener gets, under here/ when
                               // it starts with "/"
   };
   const Row rows[] = {
