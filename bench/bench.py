@@ -282,11 +282,24 @@ def check_tool(tool, files, scratch, reference, truth):
     return "ok", "", kb
 
 
-def hyperfine(argv, scratch, stdout_to, warmup, runs, export):
+# With --fresh-outputs every timed run starts without the outputs of the run
+# before it, as the first run over an invoice does; otherwise each run
+# replaces them, as running a tool twice over the same invoice does.
+FRESH_OUTPUTS = False
+CLEAN_OUTPUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                             "clean_outputs.py")
+
+
+def hyperfine(argv, scratch, stdout_to, warmup, runs, export, input_suffix):
     """One hyperfine measurement; returns (list of wall times, mean CPU time
     (user + system), error text)."""
     cmd = ["hyperfine", "-N", "--style", "none", "--warmup", str(warmup),
            "--runs", str(runs), "--export-json", export]
+    if FRESH_OUTPUTS:
+        clean = ["/usr/bin/python3", CLEAN_OUTPUTS, scratch, input_suffix]
+        if stdout_to:
+            clean.append(os.path.basename(stdout_to))
+        cmd += ["--prepare", " ".join(clean)]
     if stdout_to:
         cmd += ["--output", stdout_to]
     cmd.append(" ".join(shlex.quote(a) for a in argv))
@@ -363,8 +376,9 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
             if batch and tool.kind == "peer" and round_number > 0:
                 continue  # A batch of a peer takes half a minute: one run.
             export = os.path.join(scratch, ".hyperfine.json")
-            got, cpu_mean, err = hyperfine(argv, scratch, stdout_to,
-                                           warmup, runs_per_round, export)
+            got, cpu_mean, err = hyperfine(
+                argv, scratch, stdout_to, warmup, runs_per_round, export,
+                ".xml" if form == "xml" else ".p7m")
             if got is None:
                 row.update(status="FAIL", detail=f"hyperfine: {err}")
                 say(f"  {tool.name:30s} FAIL under hyperfine: {err}")
@@ -681,6 +695,9 @@ def tool_versions():
 
 README_BEGIN = "<!-- results:begin (bench/run --update-readme) -->"
 README_END = "<!-- results:end -->"
+FRESH_README_BEGIN = ("<!-- results-fresh:begin "
+                      "(bench/run --fresh-outputs --update-readme) -->")
+FRESH_README_END = "<!-- results-fresh:end -->"
 
 
 def update_readme(host, load_before, load_after, elapsed, quick, versions,
@@ -689,8 +706,10 @@ def update_readme(host, load_before, load_after, elapsed, quick, versions,
     path = os.path.join(BENCH, "README.md")
     with open(path) as f:
         readme = f.read()
-    begin = readme.index(README_BEGIN) + len(README_BEGIN)
-    end = readme.index(README_END)
+    first, last = ((FRESH_README_BEGIN, FRESH_README_END) if FRESH_OUTPUTS
+                   else (README_BEGIN, README_END))
+    begin = readme.index(first) + len(first)
+    end = readme.index(last)
     section = "\n".join([
         "",
         f"Machine: {host}; load average {load_before} before the run, "
@@ -730,10 +749,16 @@ def main():
                         help="skip the DecodeBase64 micro-benchmark")
     parser.add_argument("--keep-work", action="store_true",
                         help="keep the scratch folders under out/work")
+    parser.add_argument("--fresh-outputs", action="store_true",
+                        help="remove each tool's outputs before every timed "
+                             "run: the first run over an invoice, rather "
+                             "than a run that replaces earlier outputs")
     parser.add_argument("--update-readme", action="store_true",
                         help="put the summary into bench/README.md "
                              "(its Latest results section)")
     args = parser.parse_args()
+    global FRESH_OUTPUTS
+    FRESH_OUTPUTS = args.fresh_outputs
 
     sets = [s for s in args.sets.split(",") if s]
     forms = [f for f in args.forms.split(",") if f]
