@@ -219,12 +219,16 @@ bool WalkCleanly(std::string_view ber, bool require_signers,
 
 }  // namespace
 
-std::optional<std::string> FindSignedContent(std::string_view ber,
-                                             bool require_signers) {
+std::optional<std::vector<std::string_view>> FindSignedContentPieces(
+    std::string_view ber, bool require_signers) {
   std::vector<std::string_view> pieces;
   if (!WalkCleanly(ber, require_signers, &pieces)) {
     return std::nullopt;
   }
+  return pieces;
+}
+
+std::string JoinPieces(const std::vector<std::string_view>& pieces) {
   // Sized once: contents run to tens of megabytes.
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
@@ -234,14 +238,13 @@ std::optional<std::string> FindSignedContent(std::string_view ber,
   return content;
 }
 
-std::optional<std::string_view> FindSignedContentInOnePiece(
-    std::string_view ber) {
-  std::vector<std::string_view> pieces;
-  if (!WalkCleanly(ber, /*require_signers=*/true, &pieces) ||
-      pieces.size() != 1) {
+std::optional<std::string> FindSignedContent(std::string_view ber,
+                                             bool require_signers) {
+  const auto pieces = FindSignedContentPieces(ber, require_signers);
+  if (!pieces.has_value()) {
     return std::nullopt;
   }
-  return pieces.front();
+  return JoinPieces(*pieces);
 }
 
 }  // namespace quillovar

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillovar {
 
@@ -33,11 +34,14 @@ namespace quillovar {
 std::optional<std::string> FindSignedContent(std::string_view ber,
                                              bool require_signers = false);
 
-// As FindSignedContent(ber, true) for a content that lies in one piece (a
-// single primitive OCTET STRING, as definite-length DER has it): a view of
-// it inside ber, no copy. nullopt otherwise.
-std::optional<std::string_view> FindSignedContentInOnePiece(
-    std::string_view ber);
+// The content as FindSignedContent finds it, as the pieces of ber it is
+// made of (one, for definite-length DER), so that a caller can keep a
+// one-piece content where it lies.
+std::optional<std::vector<std::string_view>> FindSignedContentPieces(
+    std::string_view ber, bool require_signers);
+
+// The pieces joined, in one buffer of the right size.
+std::string JoinPieces(const std::vector<std::string_view>& pieces);
 
 }  // namespace quillovar
 

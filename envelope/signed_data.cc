@@ -77,11 +77,6 @@ void TPKCS7::ReadEnvelope(std::string_view bytes) {
 }
 
 bool TPKCS7::ReadDer(std::string_view bytes) {
-  // The common envelope: content found without decoding the certificates.
-  walked_content_ = FindSignedContent(bytes, /*require_signers=*/true);
-  if (walked_content_.has_value()) {
-    return true;
-  }
   // Parsed in place: a stream would copy the whole envelope first.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   signed_data_.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "envelope/ber_walk.h"
 #include "envelope/prepare.h"
@@ -35,15 +36,25 @@ FileBytes UnwrapLayer(FileBytes bytes) {
       return FileBytes(std::move(decoded));  // plain XML as Base64 text
     }
   }
-  if (const std::optional<std::string_view> piece =
-          FindSignedContentInOnePiece(envelope)) {
+  // The common envelope: its content found without libcrypto decoding the
+  // certificates, which would make it load its whole provider machinery,
+  // ten times the work of everything else a small invoice needs. The walk
+  // takes exactly the envelopes whose content libcrypto's reader hands out;
+  // every other one goes to the reader, for its content or its error.
+  if (std::optional<std::vector<std::string_view>> pieces =
+          FindSignedContentPieces(envelope, /*require_signers=*/true)) {
+    if (pieces->size() != 1) {
+      return FileBytes(JoinPieces(*pieces));
+    }
     if (decoded.empty()) {
-      bytes.Narrow(*piece);
+      bytes.Narrow(pieces->front());
       return bytes;
     }
-    const size_t offset = static_cast<size_t>(piece->data() - decoded.data());
+    const size_t offset =
+        static_cast<size_t>(pieces->front().data() - decoded.data());
+    const size_t size = pieces->front().size();
     FileBytes content(std::move(decoded));
-    content.Narrow(content.view().substr(offset, piece->size()));
+    content.Narrow(content.view().substr(offset, size));
     return content;
   }
   TPKCS7 reader;

@@ -118,12 +118,13 @@ size_t CountSignificant(const unsigned char* in, size_t size) {
   return count;
 }
 
-StrippedShape CheckStripped(std::string_view text) {
+// nullopt when the blank-free length is 0 or not a multiple of 4.
+std::optional<StrippedShape> CheckStripped(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   StrippedShape shape;
   shape.significant = CountSignificant(in, text.size());
   if (shape.significant == 0 || shape.significant % 4 != 0) {
-    ThrowFormatError();
+    return std::nullopt;
   }
   char last[2] = {0, 0};
   for (size_t i = text.size(), found = 0; i > 0 && found < 2;) {
@@ -205,18 +206,18 @@ std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text) {
     return Base64Shape{false, text.size() / 4 * 3 - PaddingCut(text[text.size() - 2],
                                                               text[text.size() - 1])};
   }
-  try {
-    return Base64Shape{true, CheckStripped(text).decoded};
-  } catch (const Error&) {
-    return std::nullopt;
-  }
+  const std::optional<StrippedShape> shape = CheckStripped(text);
+  if (!shape) return std::nullopt;
+  return Base64Shape{true, shape->decoded};
 }
 
 std::string DecodeBase64OfStripped(std::string_view text) {
   if (!HasLineBreak(text)) {
     return DecodeBase64(text);
   }
-  const StrippedShape shape = CheckStripped(text);
+  const std::optional<StrippedShape> checked = CheckStripped(text);
+  if (!checked) ThrowFormatError();
+  const StrippedShape& shape = *checked;
   std::string out;
   ReserveLarge(&out, shape.significant / 4 * 3 + kSlack);
   out.resize(shape.significant / 4 * 3 + kSlack);
