@@ -73,28 +73,20 @@ std::optional<std::string> DecodePlainPem(std::string_view text) {
   if (end == std::string_view::npos || end < line_end) {
     return std::nullopt;
   }
-  const std::string_view body = text.substr(line_end + 1, end - line_end);
+  std::string_view body = text.substr(line_end + 1, end - line_end);
   // Strict Base64: letters and line breaks, at most two "=" at the very
   // end, then only line breaks. No blanks, which readers differ on.
-  if (PlainRunLength(body) != body.size() ||
-      std::memchr(body.data(), ' ', body.size()) != nullptr ||
-      std::memchr(body.data(), '\t', body.size()) != nullptr) {
+  std::string_view letters = body;
+  while (letters.ends_with('\n') || letters.ends_with('\r')) {
+    letters.remove_suffix(1);
+  }
+  for (int padding = 0; padding < 2 && letters.ends_with('='); ++padding) {
+    letters.remove_suffix(1);
+  }
+  if (StrictBase64RunLength(letters) != letters.size()) {
     return std::nullopt;
   }
-  const size_t padding_at = body.find('=');
-  if (padding_at != std::string_view::npos) {
-    const std::string_view tail = body.substr(padding_at);
-    const size_t padding = tail.find_first_not_of('=');
-    if (padding > 2 || (padding != std::string_view::npos &&
-                        tail.find_first_not_of("\r\n", padding) !=
-                            std::string_view::npos)) {
-      return std::nullopt;
-    }
-  }
-  if (!MeasureBase64OfStripped(body)) {
-    return std::nullopt;
-  }
-  return DecodeBase64OfStripped(body);
+  return TryDecodeBase64OfStripped(body);
 }
 
 }  // namespace

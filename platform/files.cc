@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,10 +199,38 @@ bool AtomicFile::Commit() {
   if (close(fd) != 0) {
     return Fail(Stage::kWrite, errno);
   }
+  if (ReplaceByExchange()) {
+    temp_path_.clear();
+    return true;
+  }
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     return Fail(Stage::kCreate, errno);
   }
   temp_path_.clear();
+  return true;
+}
+
+bool AtomicFile::ReplaceByExchange() {
+  // Renaming over an existing file makes ext4 start writing the new file's
+  // data out at once (its guard for programs that never sync), which stalls a
+  // rerun over a large invoice for as long as the disk takes. Swapping the two
+  // names is just as atomic for anyone reading the file, and the earlier file
+  // is then removed under our temporary name.
+  struct stat st;
+  if (lstat(final_path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
+                RENAME_EXCHANGE) != 0) {
+    return false;
+  }
+  if (unlink(temp_path_.c_str()) != 0) {
+    // Someone put something else there in the meantime (a folder cannot be
+    // unlinked): give it its name back and let the plain rename decide.
+    renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
+              RENAME_EXCHANGE);
+    return false;
+  }
   return true;
 }
 

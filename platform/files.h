@@ -91,6 +91,7 @@ class AtomicFile {
  private:
   bool Fail(Stage stage, int error);
   void Discard();
+  bool ReplaceByExchange();
 
   int fd_ = -1;
   std::string final_path_;

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -30,6 +32,35 @@ TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNoTemporary) {
   WriteFileAtomically(dir / "a.pdf", "new");
   EXPECT_EQ(ReadFile(dir / "a.pdf"), "new");
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// What stands at the final name decides how it is replaced: files are
+// swapped out, anything else is left to rename's own rules.
+TEST(AtomicFile, ReplacesOnlyTheNameWhateverStandsThere) {
+  TempDir dir;
+  testing::WriteFile(dir / "other.pdf", "other");
+  ASSERT_EQ(symlink("other.pdf", (dir / "link.pdf").c_str()), 0);
+  WriteFileAtomically(dir / "link.pdf", "new");
+  EXPECT_EQ(ReadFile(dir / "link.pdf"), "new");
+  EXPECT_EQ(ReadFile(dir / "other.pdf"), "other");
+
+  ASSERT_EQ(link((dir / "other.pdf").c_str(), (dir / "twin.pdf").c_str()), 0);
+  WriteFileAtomically(dir / "twin.pdf", "newer");
+  EXPECT_EQ(ReadFile(dir / "twin.pdf"), "newer");
+  EXPECT_EQ(ReadFile(dir / "other.pdf"), "other");
+
+  ASSERT_EQ(mkdir((dir / "folder.pdf").c_str(), 0777), 0);
+  testing::WriteFile(dir / "folder.pdf/inside", "kept");
+  try {
+    WriteFileAtomically(dir / "folder.pdf", "data");
+    ADD_FAILURE() << "expected an error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), "Cannot create file \"" + (dir / "folder.pdf") +
+                               "\". Is a directory");
+  }
+  EXPECT_EQ(ReadFile(dir / "folder.pdf/inside"), "kept");
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{"folder.pdf", "link.pdf", "other.pdf", "twin.pdf"}));
 }
 
 TEST(AtomicFile, NamesThatCannotBeFilesAreCreateErrors) {

@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILLOVAR_WIDE_BASE64 1
+#endif
 
 namespace quillovar {
 namespace {
@@ -71,8 +75,100 @@ inline void StoreTwo(uint32_t first, uint32_t second, char* out) {
   std::memcpy(out, &v, sizeof v);
 }
 
-// Slack past the end of an output buffer for StoreTwo.
-constexpr size_t kSlack = 2;
+// Slack past the end of an output buffer: StoreTwo writes two bytes more
+// than it decodes, the wide decoder eight.
+constexpr size_t kSlack = 8;
+
+// The wide decoder: 32 bytes of text at a time with AVX2, where the machine
+// has it, chosen when first needed. Tests turn it off to cover the narrow
+// code as well.
+bool wide_allowed = true;
+
+bool WideAvailable() {
+#if defined(QUILLOVAR_WIDE_BASE64)
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
+#if defined(QUILLOVAR_WIDE_BASE64)
+// Bytes of v in [lo, hi]. The compares are signed: bytes of 128 and more
+// are negative, so in no range.
+__attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo, char hi) {
+  return _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(lo - 1))),
+                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), v));
+}
+
+// Decodes whole blocks of 32 bytes of in, 24 bytes each, with the same
+// values as the tables: letters, digits and "+" their own, every other byte
+// 63. With kStopAtBlank it stops before the first block holding a byte of
+// 32 or less. Returns the bytes of in decoded; writes 8 bytes past the 24 of
+// the last block.
+template <bool kStopAtBlank>
+__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
+                                                      size_t size, char* dest) {
+  const __m256i space = _mm256_set1_epi8(32);
+  // Per 128-bit lane: the three bytes of each 24-bit group, high byte first.
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i join_lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  size_t pos = 0;
+  for (; size - pos >= 32; pos += 32, dest += 24) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+    if constexpr (kStopAtBlank) {
+      const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v);
+      if (!_mm256_testz_si256(blank, blank)) break;
+    }
+    __m256i values = _mm256_set1_epi8(63);
+    values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
+                                InRange(v, 'A', 'Z'));
+    values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('a' - 26)),
+                                InRange(v, 'a', 'z'));
+    values = _mm256_blendv_epi8(values, _mm256_add_epi8(v, _mm256_set1_epi8(52 - '0')),
+                                InRange(v, '0', '9'));
+    values = _mm256_blendv_epi8(values, _mm256_set1_epi8(62),
+                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')));
+    // Six-bit values to 12-bit pairs to 24-bit groups, then bytes in order.
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order),
+                                                      join_lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), bytes);
+  }
+  return pos;
+}
+#endif
+
+// Decodes as many leading 32-byte blocks of in as the wide decoder takes
+// (none without it). Returns the bytes of in decoded.
+template <bool kStopAtBlank>
+inline size_t DecodeBlocks(const unsigned char* in, size_t size, char* dest) {
+#if defined(QUILLOVAR_WIDE_BASE64)
+  if (size >= 32 && wide_allowed && WideAvailable()) {
+    return DecodeBlocksAvx2<kStopAtBlank>(in, size, dest);
+  }
+#endif
+  return 0;
+}
+
+// Decodes text without blanks to skip, size a multiple of 4; returns the end
+// of what was written, three bytes for every group.
+char* DecodeGroups(const unsigned char* in, size_t size, char* dest) {
+  size_t i = DecodeBlocks<false>(in, size, dest);
+  dest += i / 4 * 3;
+  for (; size - i >= 8; i += 8, dest += 6) {
+    StoreTwo(Group(in + i) & ~kBlank, Group(in + i + 4) & ~kBlank, dest);
+  }
+  for (; i < size; i += 4, dest += 3) {
+    Store(Group(in + i) & ~kBlank, dest);
+  }
+  return dest;
+}
 
 [[noreturn]] void ThrowFormatError() {
   throw Error("EJVCLException", "Base64: Incorrect string format");
@@ -146,7 +242,11 @@ class BlankSkippingDecoder {
     size_t pos = 0;
     for (;;) {
       if (carried_ == 0) {
-        // Most groups lie whole inside a line: eight loads, one test.
+        // Most groups lie whole inside a line: whole blocks first, then
+        // eight loads and one test.
+        const size_t wide = DecodeBlocks<true>(in + pos, size - pos, dest);
+        pos += wide;
+        dest += wide / 4 * 3;
         for (; size - pos >= 8; pos += 8, dest += 6) {
           const uint32_t first = Group(in + pos);
           const uint32_t second = Group(in + pos + 4);
@@ -171,6 +271,9 @@ class BlankSkippingDecoder {
     }
   }
 
+  // Significant bytes left over after the last whole group.
+  size_t carried() const { return carried_; }
+
  private:
   unsigned char carry_[4] = {0, 0, 0, 0};
   size_t carried_ = 0;
@@ -186,15 +289,8 @@ std::string DecodeBase64(std::string_view text) {
   std::string out;
   ReserveLarge(&out, length / 4 * 3 + kSlack);
   out.resize(length / 4 * 3 + kSlack);
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  char* dest = out.data();
-  size_t i = 0;
-  for (; length - i >= 8; i += 8, dest += 6) {
-    StoreTwo(Group(in + i) & ~kBlank, Group(in + i + 4) & ~kBlank, dest);
-  }
-  for (; i < length; i += 4, dest += 3) {
-    Store(Group(in + i) & ~kBlank, dest);
-  }
+  DecodeGroups(reinterpret_cast<const unsigned char*>(text.data()), length,
+               out.data());
   out.resize(length / 4 * 3 - PaddingCut(text[length - 2], text[length - 1]));
   return out;
 }
@@ -211,22 +307,37 @@ std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text) {
   return Base64Shape{true, shape->decoded};
 }
 
-std::string DecodeBase64OfStripped(std::string_view text) {
+std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text) {
   if (!HasLineBreak(text)) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     return DecodeBase64(text);
   }
-  const std::optional<StrippedShape> checked = CheckStripped(text);
-  if (!checked) ThrowFormatError();
-  const StrippedShape& shape = *checked;
+  // Decoded in one pass into room for every byte being significant; the
+  // length check comes from what the decoder was left with.
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t room = text.size() / 4 * 3 + kSlack;
   std::string out;
-  ReserveLarge(&out, shape.significant / 4 * 3 + kSlack);
-  out.resize(shape.significant / 4 * 3 + kSlack);
+  ReserveLarge(&out, room);
+  out.resize(room);
   BlankSkippingDecoder decoder;
-  decoder.Decode(reinterpret_cast<const unsigned char*>(text.data()),
-                 text.size(), out.data());
-  out.resize(shape.decoded);
+  const char* end = decoder.Decode(in, text.size(), out.data());
+  if (end == out.data() || decoder.carried() != 0) return std::nullopt;
+  char last[2] = {0, 0};
+  for (size_t i = text.size(), found = 0; found < 2;) {
+    --i;
+    if (in[i] > 32) last[1 - found++] = static_cast<char>(in[i]);
+  }
+  out.resize(static_cast<size_t>(end - out.data()) - PaddingCut(last[0], last[1]));
   return out;
 }
+
+std::string DecodeBase64OfStripped(std::string_view text) {
+  std::optional<std::string> out = TryDecodeBase64OfStripped(text);
+  if (!out) ThrowFormatError();
+  return std::move(*out);
+}
+
+void UseWideBase64(bool allowed) { wide_allowed = allowed; }
 
 void DecodeBase64OfStrippedInPieces(
     std::string_view text, const Base64Shape& shape,
@@ -247,15 +358,7 @@ void DecodeBase64OfStrippedInPieces(
     if (blanks) {
       end = decoder.Decode(in + pos, piece, buffer.get());
     } else {
-      end = buffer.get();
-      size_t i = 0;
-      for (; piece - i >= 8; i += 8, end += 6) {
-        StoreTwo(Group(in + pos + i) & ~kBlank,
-                 Group(in + pos + i + 4) & ~kBlank, end);
-      }
-      for (; i < piece; i += 4, end += 3) {
-        Store(Group(in + pos + i) & ~kBlank, end);
-      }
+      end = DecodeGroups(in + pos, piece, buffer.get());
     }
     pos += piece;
     size_t size = static_cast<size_t>(end - buffer.get());

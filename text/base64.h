@@ -24,6 +24,9 @@ std::string DecodeBase64(std::string_view text);
 // StripBlanks would make: attachments run to tens of megabytes.
 std::string DecodeBase64OfStripped(std::string_view text);
 
+// DecodeBase64OfStripped(text), or nullopt where that throws.
+std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text);
+
 // What DecodeBase64OfStripped needs to know of a text before decoding it.
 struct Base64Shape {
   bool blanks = false;  // the text has line breaks, so blanks are skipped
@@ -40,6 +43,10 @@ std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text);
 void DecodeBase64OfStrippedInPieces(
     std::string_view text, const Base64Shape& shape,
     const std::function<bool(std::string_view)>& sink);
+
+// The decoders take 32 bytes at a time with AVX2 where the machine has it.
+// Tests turn that off to check the narrow code gives the same results.
+void UseWideBase64(bool allowed);
 
 }  // namespace quillovar
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "tests/testing/testing.h"
@@ -136,6 +139,83 @@ TEST(DecodeBase64OfStrippedInPieces, JoinsToTheWholeResult) {
     EXPECT_FALSE(MeasureBase64OfStripped(bad).has_value()) << bad;
   }
   EXPECT_EQ(MeasureBase64OfStripped("TQ=\n=")->decoded, 1u);
+}
+
+}  // namespace
+}  // namespace quillovar
+
+namespace quillovar {
+namespace {
+
+// The rules written out one character at a time, to hold the decoders to.
+std::optional<std::string> ReferenceDecode(std::string text) {
+  if (text.find_first_of("\r\n") != std::string::npos) {
+    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  }
+  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+  const auto value = [](unsigned char c) -> unsigned {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    return c == '+' ? 62 : 63;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 4) {
+    unsigned n = 0;
+    for (size_t k = 0; k < 4; ++k) n = n << 6 | value(text[i + k]);
+    out += static_cast<char>(n >> 16);
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n);
+  }
+  if (text[text.size() - 2] == '=') {
+    out.resize(out.size() - 2);
+  } else if (text.back() == '=') {
+    out.resize(out.size() - 1);
+  }
+  return out;
+}
+
+// Texts of every kind of byte, with runs long enough for the wide decoder
+// and blanks, line breaks and odd bytes falling anywhere in its blocks.
+TEST(DecodeBase64, WideAndNarrowDecodersFollowTheRules) {
+  std::mt19937 random(20261213);
+  const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    const unsigned odd_per_mille = random() % 3 == 0 ? 0 : random() % 60;
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned pick = random() % 1000;
+      if (pick < odd_per_mille) {
+        text += static_cast<char>(random() % 256);
+      } else if (pick < odd_per_mille + 15) {
+        text += "\r\n ="[random() % 4];
+      } else {
+        text += alphabet[random() % 64];
+      }
+    }
+    if (random() % 2 == 0) text.resize(text.size() / 4 * 4);
+    const std::optional<std::string> expected = ReferenceDecode(text);
+    for (bool wide : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << (wide ? ", wide" : ", narrow"));
+      UseWideBase64(wide);
+      EXPECT_EQ(TryDecodeBase64OfStripped(text), expected);
+      const std::optional<Base64Shape> shape = MeasureBase64OfStripped(text);
+      ASSERT_EQ(shape.has_value(), expected.has_value());
+      if (!expected) continue;
+      std::string joined;
+      DecodeBase64OfStrippedInPieces(text, *shape, [&](std::string_view piece) {
+        joined.append(piece);
+        return true;
+      });
+      EXPECT_EQ(joined, *expected);
+      if (text.find_first_of("\r\n") == std::string::npos) {
+        EXPECT_EQ(DecodeBase64(text), *expected);
+      }
+    }
+  }
+  UseWideBase64(true);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace quillovar {
 // "+", "/", "=", space, tab, CR and LF, the bytes Base64 text is made of.
 size_t PlainRunLength(std::string_view text);
 
+// The length of the leading run of Base64 letters ("A".."Z", "a".."z",
+// "0".."9", "+", "/"), CR and LF: no padding and no other blanks.
+size_t StrictBase64RunLength(std::string_view text);
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_TEXT_SCAN_H_
