@@ -30,19 +30,24 @@ std::string UnusedName(const std::string& name,
 
 // Decodes text straight into the file, a piece at a time, through a
 // temporary file that replaces an earlier file of that name only when
-// complete.
-void WriteDecoded(const std::string& path, std::string_view text,
-                  const Base64Shape& shape) {
+// complete. Returns false, leaving no file, when text is not Base64 that
+// decodes.
+bool WriteDecoded(const std::string& path, std::string_view text) {
   AtomicFile file;
   bool ok = file.Open(path);
+  bool decodable = true;
   if (ok) {
-    DecodeBase64OfStrippedInPieces(text, shape, [&](std::string_view piece) {
+    decodable = DecodeBase64OfStrippedInPieces(text, [&](std::string_view piece) {
       return ok = file.Write(piece);
     });
   }
+  if (ok && !decodable) return false;
+  // Text that cannot be decoded is reported as such, whatever its file met.
+  if (!ok && !MeasureBase64OfStripped(text)) return false;
   if (!(ok && file.Commit())) {
     ThrowFileFailure(file, path);
   }
+  return true;
 }
 
 }  // namespace
@@ -68,20 +73,22 @@ void ExtractAttachments(const XmlNode& body, const std::string& folder) {
         // Line breaks are stripped before decoding, so their form does not
         // matter and the text need not be copied.
         const std::string_view text = child->RawValueOrEmpty();
-        const std::optional<Base64Shape> shape = MeasureBase64OfStripped(text);
-        if (!shape) {
-          WriteLine("L'allegato " + std::to_string(block_number) +
-                    " non è codificato Base64 correttamente.");
-        }
         // A decodable text always yields at least one byte.
-        if (!name.empty() && shape) {
+        bool decodable;
+        if (name.empty()) {
+          decodable = MeasureBase64OfStripped(text).has_value();
+        } else {
           std::string file_name = CleanFileName(name);
           if (file_name.find('.') == std::string::npos) {
             file_name.append(".").append(CleanFileName(format));
           }
           file_name = UnusedName(file_name, written);
-          WriteDecoded(folder + file_name, text, *shape);
-          written.insert(std::move(file_name));
+          decodable = WriteDecoded(folder + file_name, text);
+          if (decodable) written.insert(std::move(file_name));
+        }
+        if (!decodable) {
+          WriteLine("L'allegato " + std::to_string(block_number) +
+                    " non è codificato Base64 correttamente.");
         }
         name = std::string_view();
       }

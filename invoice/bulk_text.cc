@@ -34,7 +34,7 @@ bool DeclaredUtf8(std::string_view input) {
 }  // namespace
 
 std::optional<BulkText> BulkText::Find(std::string_view input) {
-  if (!DeclaredUtf8(input) || input.find("<!DOCTYPE") != std::string_view::npos) {
+  if (!DeclaredUtf8(input)) {
     return std::nullopt;
   }
   BulkText bulk;
@@ -46,10 +46,12 @@ std::optional<BulkText> BulkText::Find(std::string_view input) {
     const void* gt = std::memchr(bytes + pos, '>', size - pos);
     if (gt == nullptr) break;
     const size_t start = static_cast<size_t>(static_cast<const unsigned char*>(gt) - bytes) + 1;
-    const size_t end = start + PlainRunLength(input.substr(start));
-    if (end - start >= kMinRun && end < size && bytes[end] == '<') {
+    const PlainRun run = ScanPlainRun(input.substr(start));
+    const size_t end = start + run.length;
+    if (run.length >= kMinRun && end < size && bytes[end] == '<') {
       bulk.shortened_.append(input.substr(copied, start - copied));
-      bulk.runs_.push_back({bulk.shortened_.size(), input.substr(start, end - start)});
+      bulk.runs_.push_back(
+          {bulk.shortened_.size(), input.substr(start, run.length), run.has_cr});
       bulk.shortened_.push_back('A');
       copied = end;
     }
@@ -57,6 +59,13 @@ std::optional<BulkText> BulkText::Find(std::string_view input) {
   }
   if (bulk.runs_.empty()) return std::nullopt;
   bulk.shortened_.append(input.substr(copied));
+  // A document type may declare what the runs mean, so those documents are
+  // parsed as they stand. Looked for in the shortened text, which is the
+  // input without the runs: a run holds no "<", and the "A" standing for it
+  // sits between ">" and "<", so no declaration can begin or end there.
+  if (bulk.shortened_.find("<!DOCTYPE") != std::string::npos) {
+    return std::nullopt;
+  }
   return bulk;
 }
 
@@ -65,7 +74,7 @@ std::optional<std::string> BulkText::Restore(size_t offset, size_t size,
   std::string out;
   bool restored = false;
   Expand(offset, std::string_view(shortened_).substr(offset, size), next_run,
-         [&](std::string_view piece, bool is_run) {
+         [&](std::string_view piece, bool is_run, bool /*has_cr*/) {
            out.append(piece);
            restored |= is_run;
          });

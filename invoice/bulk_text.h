@@ -37,8 +37,9 @@ class BulkText {
                                      size_t* next_run) const;
 
   // Passes on chars, text that Expat reported at offset of shortened(), to
-  // emit(piece, is_run), with each placeholder replaced by its run (a view of
-  // the input, line breaks as they stand). *next_run is the caller's cursor,
+  // emit(piece, is_run, has_cr), with each placeholder replaced by its run (a
+  // view of the input, line breaks as they stand; has_cr tells whether it
+  // holds a CR). *next_run is the caller's cursor,
   // 0 at first; reports must come in document order.
   template <typename Emit>
   void Expand(size_t offset, std::string_view chars, size_t* next_run,
@@ -54,17 +55,18 @@ class BulkText {
       // Text that is not the shortened text itself (a line break Expat
       // normalised, a character reference) holds no placeholder.
       if (run.at >= offset + chars.size() || chars[i] != 'A') break;
-      if (i > done) emit(chars.substr(done, i - done), false);
-      emit(run.text, true);
+      if (i > done) emit(chars.substr(done, i - done), false, false);
+      emit(run.text, true, run.has_cr);
       done = i + 1;
     }
-    if (done < chars.size()) emit(chars.substr(done), false);
+    if (done < chars.size()) emit(chars.substr(done), false, false);
   }
 
  private:
   struct Run {
     size_t at;              // offset of its placeholder in shortened_
     std::string_view text;  // the run in the input
+    bool has_cr;
   };
 
   std::string shortened_;

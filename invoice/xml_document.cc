@@ -65,10 +65,10 @@ void NodeText::Append(std::string_view text) {
   owned_.Append(text.data(), text.size());
 }
 
-void NodeText::AppendRun(std::string_view run) {
+void NodeText::AppendRun(std::string_view run, bool has_cr) {
   if (run_.empty() && owned_.view().empty()) {
     run_ = run;
-    run_has_cr_ = run.find('\r') != std::string_view::npos;
+    run_has_cr_ = has_cr;
     return;
   }
   OwnRun();
@@ -284,8 +284,8 @@ class XmlTreeBuilder {
     const size_t offset =
         static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
     self->bulk_->Expand(offset, chars, &self->next_run_,
-                        [&](std::string_view piece, bool is_run) {
-                          is_run ? text.AppendRun(piece) : text.Append(piece);
+                        [&](std::string_view piece, bool is_run, bool has_cr) {
+                          is_run ? text.AppendRun(piece, has_cr) : text.Append(piece);
                         });
   }
 

@@ -55,7 +55,8 @@ class GrowingText {
 class NodeText {
  public:
   void Append(std::string_view text);  // text in the parser's form
-  void AppendRun(std::string_view run);  // a run of the input, as it stands
+  // A run of the input, as it stands; has_cr tells whether it holds a CR.
+  void AppendRun(std::string_view run, bool has_cr);
   // The text with LF line breaks, as the parser delivers it.
   std::string_view normalized() const;
   // The same text, except that CR LF or CR may stand for LF.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "text/cpu.h"
 #include "text/error.h"
 #include "text/large_buffer.h"
 #include "text/text_helpers.h"
@@ -14,9 +15,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QUILLOVAR_HAVE_AVX2_PATH)
 #include <immintrin.h>
-#define QUILLOVAR_WIDE_BASE64 1
 #endif
 
 namespace quillovar {
@@ -79,24 +79,7 @@ inline void StoreTwo(uint32_t first, uint32_t second, char* out) {
 // than it decodes, the wide decoder eight.
 constexpr size_t kSlack = 8;
 
-// The wide decoder: 32 bytes of text at a time with AVX2, where the machine
-// has it, chosen when first needed. Tests turn it off to cover the narrow
-// code as well.
-bool wide_allowed = true;
-
-bool WideAvailable() {
-#if defined(QUILLOVAR_WIDE_BASE64)
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return available;
-#else
-  return false;
-#endif
-}
-
-#if defined(QUILLOVAR_WIDE_BASE64)
+#if defined(QUILLOVAR_HAVE_AVX2_PATH)
 // Bytes of v in [lo, hi]. The compares are signed: bytes of 128 and more
 // are negative, so in no range.
 __attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo, char hi) {
@@ -148,8 +131,8 @@ __attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
 // (none without it). Returns the bytes of in decoded.
 template <bool kStopAtBlank>
 inline size_t DecodeBlocks(const unsigned char* in, size_t size, char* dest) {
-#if defined(QUILLOVAR_WIDE_BASE64)
-  if (size >= 32 && wide_allowed && WideAvailable()) {
+#if defined(QUILLOVAR_HAVE_AVX2_PATH)
+  if (size >= 32 && UseAvx2()) {
     return DecodeBlocksAvx2<kStopAtBlank>(in, size, dest);
   }
 #endif
@@ -180,6 +163,20 @@ size_t PaddingCut(char third, char fourth) {
   if (third == '=') return 2;
   if (fourth == '=') return 1;
   return 0;
+}
+
+// The padding's cut for a text of at least one group: from its last two
+// characters, or its last two above 32 when blanks are skipped.
+size_t TailCut(const unsigned char* in, size_t size, bool skip_blanks) {
+  if (!skip_blanks) {
+    return PaddingCut(static_cast<char>(in[size - 2]), static_cast<char>(in[size - 1]));
+  }
+  char last[2] = {0, 0};
+  for (size_t i = size, found = 0; i > 0 && found < 2;) {
+    --i;
+    if (in[i] > 32) last[1 - found++] = static_cast<char>(in[i]);
+  }
+  return PaddingCut(last[0], last[1]);
 }
 
 // What the length check of a text with blanks to skip found.
@@ -222,12 +219,7 @@ std::optional<StrippedShape> CheckStripped(std::string_view text) {
   if (shape.significant == 0 || shape.significant % 4 != 0) {
     return std::nullopt;
   }
-  char last[2] = {0, 0};
-  for (size_t i = text.size(), found = 0; i > 0 && found < 2;) {
-    --i;
-    if (in[i] > 32) last[1 - found++] = static_cast<char>(in[i]);
-  }
-  shape.decoded = shape.significant / 4 * 3 - PaddingCut(last[0], last[1]);
+  shape.decoded = shape.significant / 4 * 3 - TailCut(in, text.size(), true);
   return shape;
 }
 
@@ -322,12 +314,7 @@ std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text) {
   BlankSkippingDecoder decoder;
   const char* end = decoder.Decode(in, text.size(), out.data());
   if (end == out.data() || decoder.carried() != 0) return std::nullopt;
-  char last[2] = {0, 0};
-  for (size_t i = text.size(), found = 0; found < 2;) {
-    --i;
-    if (in[i] > 32) last[1 - found++] = static_cast<char>(in[i]);
-  }
-  out.resize(static_cast<size_t>(end - out.data()) - PaddingCut(last[0], last[1]));
+  out.resize(static_cast<size_t>(end - out.data()) - TailCut(in, text.size(), true));
   return out;
 }
 
@@ -337,35 +324,40 @@ std::string DecodeBase64OfStripped(std::string_view text) {
   return std::move(*out);
 }
 
-void UseWideBase64(bool allowed) { wide_allowed = allowed; }
-
-void DecodeBase64OfStrippedInPieces(
-    std::string_view text, const Base64Shape& shape,
-    const std::function<bool(std::string_view)>& sink) {
-  const bool blanks = shape.blanks;
-  const size_t total = shape.decoded;
+bool DecodeBase64OfStrippedInPieces(
+    std::string_view text, const std::function<bool(std::string_view)>& sink) {
+  const bool blanks = HasLineBreak(text);
+  if (!blanks && (text.empty() || text.size() % 4 != 0)) return false;
+  // The length check and the padding's cut are known only at the end, so
+  // the last two bytes decoded are held back each time, for the end to cut.
+  constexpr size_t kHeldBack = 2;
   // A piece of input decodes to at most three quarters of its size, plus
   // one group completed from the previous piece.
   constexpr size_t kPieceIn = 1 << 20;
-  const auto buffer =
-      std::make_unique_for_overwrite<char[]>(kPieceIn / 4 * 3 + 3 + kSlack);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(
+      kHeldBack + kPieceIn / 4 * 3 + 3 + kSlack);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   BlankSkippingDecoder decoder;
-  size_t produced = 0;
-  for (size_t pos = 0; pos < text.size() && produced < total;) {
+  bool decoded_any = false;
+  size_t held = 0;
+  for (size_t pos = 0; pos < text.size();) {
     const size_t piece = std::min(kPieceIn, text.size() - pos);
-    char* end;
-    if (blanks) {
-      end = decoder.Decode(in + pos, piece, buffer.get());
-    } else {
-      end = DecodeGroups(in + pos, piece, buffer.get());
-    }
+    char* const start = buffer.get() + held;
+    char* const end = blanks ? decoder.Decode(in + pos, piece, start)
+                             : DecodeGroups(in + pos, piece, start);
+    decoded_any |= end != start;
     pos += piece;
-    size_t size = static_cast<size_t>(end - buffer.get());
-    size = std::min(size, total - produced);  // the padding's cut, at the end
-    produced += size;
-    if (size > 0 && !sink(std::string_view(buffer.get(), size))) return;
+    const size_t size = static_cast<size_t>(end - buffer.get());
+    held = std::min(size, kHeldBack);
+    if (size > held && !sink(std::string_view(buffer.get(), size - held))) {
+      return true;
+    }
+    std::memmove(buffer.get(), end - held, held);
   }
+  if (!decoded_any || decoder.carried() != 0) return false;
+  const size_t cut = TailCut(in, text.size(), blanks);
+  if (held > cut) sink(std::string_view(buffer.get(), held - cut));
+  return true;
 }
 
 }  // namespace quillovar

@@ -38,15 +38,11 @@ std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text);
 
 // Decodes as DecodeBase64OfStripped(text) would, handing the result to sink
 // in consecutive pieces of at most about a megabyte, so that a large
-// attachment is never held whole. shape is MeasureBase64OfStripped(text).
-// Stops early when sink returns false.
-void DecodeBase64OfStrippedInPieces(
-    std::string_view text, const Base64Shape& shape,
-    const std::function<bool(std::string_view)>& sink);
-
-// The decoders take 32 bytes at a time with AVX2 where the machine has it.
-// Tests turn that off to check the narrow code gives the same results.
-void UseWideBase64(bool allowed);
+// attachment is never held whole; stops early when sink returns false.
+// Returns false when DecodeBase64OfStripped(text) would throw: by then sink
+// may have had part of a result, which the caller throws away.
+bool DecodeBase64OfStrippedInPieces(
+    std::string_view text, const std::function<bool(std::string_view)>& sink);
 
 }  // namespace quillovar
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/testing/testing.h"
+#include "text/cpu.h"
 #include "text/error.h"
 
 namespace quillovar {
@@ -127,11 +128,11 @@ TEST(DecodeBase64OfStrippedInPieces, JoinsToTheWholeResult) {
     const std::optional<Base64Shape> shape = MeasureBase64OfStripped(*text);
     ASSERT_TRUE(shape.has_value());
     EXPECT_EQ(shape->decoded, bytes.size());
-    DecodeBase64OfStrippedInPieces(*text, *shape, [&](std::string_view piece) {
+    EXPECT_TRUE(DecodeBase64OfStrippedInPieces(*text, [&](std::string_view piece) {
       joined.append(piece);
       ++pieces;
       return true;
-    });
+    }));
     EXPECT_EQ(joined, bytes);
     EXPECT_GT(pieces, 1u);
   }
@@ -181,9 +182,13 @@ TEST(DecodeBase64, WideAndNarrowDecodersFollowTheRules) {
   std::mt19937 random(20261213);
   const std::string alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  // Blanks at the end count as characters, and so for "=", where no line
+  // break makes them blanks to skip.
+  const std::string fixed[] = {"TQ= ", "TWE\t", "TQ=\x01", std::string("TQ\0=", 4),
+                               "TQ= \n", "TQ\n= "};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
-    const size_t length = random() % 400;
+    const size_t length = round < 6 ? 0 : random() % 400;
     const unsigned odd_per_mille = random() % 3 == 0 ? 0 : random() % 60;
     for (size_t i = 0; i < length; ++i) {
       const unsigned pick = random() % 1000;
@@ -196,26 +201,29 @@ TEST(DecodeBase64, WideAndNarrowDecodersFollowTheRules) {
       }
     }
     if (random() % 2 == 0) text.resize(text.size() / 4 * 4);
+    if (round < 6) text = fixed[round];
     const std::optional<std::string> expected = ReferenceDecode(text);
     for (bool wide : {true, false}) {
       SCOPED_TRACE(::testing::Message() << "round " << round << (wide ? ", wide" : ", narrow"));
-      UseWideBase64(wide);
+      AllowAvx2(wide);
       EXPECT_EQ(TryDecodeBase64OfStripped(text), expected);
       const std::optional<Base64Shape> shape = MeasureBase64OfStripped(text);
       ASSERT_EQ(shape.has_value(), expected.has_value());
-      if (!expected) continue;
       std::string joined;
-      DecodeBase64OfStrippedInPieces(text, *shape, [&](std::string_view piece) {
+      const bool decoded = DecodeBase64OfStrippedInPieces(text, [&](std::string_view piece) {
         joined.append(piece);
         return true;
       });
+      ASSERT_EQ(decoded, expected.has_value());
+      if (!expected) continue;
+      EXPECT_EQ(shape->decoded, expected->size());
       EXPECT_EQ(joined, *expected);
       if (text.find_first_of("\r\n") == std::string::npos) {
         EXPECT_EQ(DecodeBase64(text), *expected);
       }
     }
   }
-  UseWideBase64(true);
+  AllowAvx2(true);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Fast scans over the long Base64 texts that invoices and envelopes carry,
-// sixteen bytes at a time where the machine allows.
+// many bytes at a time where the machine allows.
 #ifndef QUILLOVAR_TEXT_SCAN_H_
 #define QUILLOVAR_TEXT_SCAN_H_
 
@@ -8,9 +8,14 @@
 
 namespace quillovar {
 
-// The length of the leading run of "plain" bytes of text: letters, digits,
-// "+", "/", "=", space, tab, CR and LF, the bytes Base64 text is made of.
-size_t PlainRunLength(std::string_view text);
+struct PlainRun {
+  size_t length = 0;
+  bool has_cr = false;  // a CR among those bytes
+};
+
+// The leading run of "plain" bytes of text: letters, digits, "+", "/", "=",
+// space, tab, CR and LF, the bytes Base64 text is made of.
+PlainRun ScanPlainRun(std::string_view text);
 
 // The length of the leading run of Base64 letters ("A".."Z", "a".."z",
 // "0".."9", "+", "/"), CR and LF: no padding and no other blanks.

@@ -180,6 +180,14 @@ TEST_F(InvoiceE2E, AttachmentBlocks) {
        "<Attachment>TWFuT</Attachment></Allegati>" + Block("c.pdf", "C"),
        "L'allegato 2 non è codificato Base64 correttamente.\n",
        {{"a.pdf", "A"}, {"c.pdf", "C"}}, "a bad block is skipped, the run goes on"},
+      {"<Allegati><NomeAttachment>b.pdf</NomeAttachment><Attachment>TWFu\n"
+       "TWFuT\n</Attachment></Allegati>" + Block("c.pdf", "C"),
+       "L'allegato 1 non è codificato Base64 correttamente.\n",
+       {{"c.pdf", "C"}}, "a bad text found out at its end leaves nothing behind"},
+      {"<Allegati><NomeAttachment>..</NomeAttachment><Attachment>TWFuT"
+       "</Attachment></Allegati>",
+       "L'allegato 1 non è codificato Base64 correttamente.\n", {},
+       "bad Base64 is reported before its file could fail"},
       {"<Allegati><Attachment>eA==</Attachment><NomeAttachment>x.txt"
        "</NomeAttachment></Allegati>",
        "", {}, "the content must follow the name"},
