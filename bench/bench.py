@@ -43,21 +43,26 @@ FORMS = ("xml", "der", "ber", "b64", "pem")
 ENVELOPES = ("der", "ber", "b64", "pem")
 
 # Per set: (hyperfine warm-up runs per round, rounds, timed runs per round,
-# peak-RSS samples). The check run before timing is the first RSS sample and
-# warms the page cache. On the batch, peers get one timed run (see run_case).
+# peak-RSS samples, timed runs per round of quillovar and the floors). The
+# check run before timing is the first RSS sample and warms the page cache.
+# quillovar and the floors are what the targets compare, and they take a
+# fraction of a peer's time, so they get more runs: a median of three runs
+# of a huge invoice moved by a third from one run of the benchmark to the
+# next on a shared machine. On the batch, peers get one timed run (see
+# run_case).
 PLAN = {
-    "small": (1, 3, 10, 3),
-    "medium": (1, 3, 5, 3),
-    "large": (1, 2, 5, 3),
-    "huge": (0, 3, 1, 2),
-    "batch": (0, 3, 1, 1),
+    "small": (1, 3, 10, 3, 20),
+    "medium": (1, 3, 5, 3, 10),
+    "large": (1, 2, 5, 3, 10),
+    "huge": (0, 3, 1, 2, 5),
+    "batch": (0, 3, 1, 1, 2),
 }
 QUICK_PLAN = {
-    "small": (1, 2, 5, 2),
-    "medium": (1, 2, 3, 2),
-    "large": (0, 2, 2, 2),
-    "huge": (0, 2, 1, 1),
-    "batch": (0, 2, 1, 1),
+    "small": (1, 2, 5, 2, 5),
+    "medium": (1, 2, 3, 2, 3),
+    "large": (0, 2, 2, 2, 2),
+    "huge": (0, 2, 1, 1, 1),
+    "batch": (0, 2, 1, 1, 1),
 }
 
 # The targets the program must meet, checked against each row they apply to.
@@ -334,7 +339,7 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
     truth = build_truth(set_name, form, names)
     case_dir = os.path.join(WORK, set_name, form)
     batch = set_name == "batch"
-    warmup, rounds, runs_per_round, rss_samples = plan
+    warmup, rounds, runs_per_round, rss_samples, own_runs_per_round = plan
     rows = []
     # (row, tool, argv, scratch, stdout_to, rss list, wall times, CPU times)
     timed = []
@@ -376,8 +381,9 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
             if batch and tool.kind == "peer" and round_number > 0:
                 continue  # A batch of a peer takes half a minute: one run.
             export = os.path.join(scratch, ".hyperfine.json")
+            runs = runs_per_round if tool.kind == "peer" else own_runs_per_round
             got, cpu_mean, err = hyperfine(
-                argv, scratch, stdout_to, warmup, runs_per_round, export,
+                argv, scratch, stdout_to, warmup, runs, export,
                 ".xml" if form == "xml" else ".p7m")
             if got is None:
                 row.update(status="FAIL", detail=f"hyperfine: {err}")

@@ -21,19 +21,28 @@ namespace {
 // deeper nesting does not, and each layer costs a copy of the content.
 constexpr int kMaxLayers = 4;
 
+// The content of one layer: bytes.view(), or, when pieces is not empty, the
+// pieces of it (offset and size) one after another.
+struct Layer {
+  FileBytes bytes;
+  std::vector<std::pair<size_t, size_t>> pieces;
+};
+
 // The content one layer carries. Text decoded from Base64 or PEM replaces
 // the input at once, and a content that lies in one piece of the envelope is
-// kept where it is, so that a large invoice is held at most twice.
-FileBytes UnwrapLayer(FileBytes bytes) {
+// kept where it is, so that a large invoice is held at most twice. A content
+// in many pieces (chunked BER) that is plain XML stays in its pieces: the
+// XML file is written from them, and never joined in memory.
+Layer UnwrapLayerInPieces(FileBytes bytes) {
   if (StartsAsXml(bytes.view())) {
-    return bytes;
+    return {std::move(bytes), {}};
   }
   std::string decoded;
   const std::string_view envelope = PrepareEnvelope(bytes.view(), &decoded);
   if (!decoded.empty()) {
     bytes = FileBytes();  // only the decoded text is looked at from here on
     if (StartsAsXml(decoded)) {
-      return FileBytes(std::move(decoded));  // plain XML as Base64 text
+      return {FileBytes(std::move(decoded)), {}};  // plain XML as Base64 text
     }
   }
   // The common envelope: its content found without libcrypto decoding the
@@ -43,25 +52,48 @@ FileBytes UnwrapLayer(FileBytes bytes) {
   // every other one goes to the reader, for its content or its error.
   if (std::optional<std::vector<std::string_view>> pieces =
           FindSignedContentPieces(envelope, /*require_signers=*/true)) {
-    if (pieces->size() != 1) {
-      return FileBytes(JoinPieces(*pieces));
+    // Offsets survive the move of decoded into a FileBytes; views might not.
+    const char* const start = decoded.empty() ? bytes.view().data() : decoded.data();
+    std::vector<std::pair<size_t, size_t>> offsets;
+    offsets.reserve(pieces->size());
+    for (const std::string_view piece : *pieces) {
+      offsets.emplace_back(static_cast<size_t>(piece.data() - start), piece.size());
     }
-    if (decoded.empty()) {
-      bytes.Narrow(pieces->front());
-      return bytes;
+    FileBytes holder = decoded.empty() ? std::move(bytes) : FileBytes(std::move(decoded));
+    if (offsets.size() == 1) {
+      holder.Narrow(holder.view().substr(offsets[0].first, offsets[0].second));
+      return {std::move(holder), {}};
     }
-    const size_t offset =
-        static_cast<size_t>(pieces->front().data() - decoded.data());
-    const size_t size = pieces->front().size();
-    FileBytes content(std::move(decoded));
-    content.Narrow(content.view().substr(offset, size));
-    return content;
+    // Where the first piece is long enough to hold a byte order mark and
+    // the "<" after it, it tells that the content is XML, and so no
+    // envelope to unwrap once more.
+    if (pieces->front().size() >= 4 && StartsAsXml(pieces->front())) {
+      return {std::move(holder), std::move(offsets)};
+    }
+    return {FileBytes(JoinPieces(*pieces)), {}};
   }
   TPKCS7 reader;
   reader.ReadEnvelope(envelope);
   std::string content;
   reader.ExtractContent(&content);
-  return FileBytes(std::move(content));
+  return {FileBytes(std::move(content)), {}};
+}
+
+std::vector<std::string_view> PieceViews(const Layer& layer) {
+  std::vector<std::string_view> views;
+  views.reserve(layer.pieces.size());
+  for (const auto& [offset, size] : layer.pieces) {
+    views.push_back(layer.bytes.view().substr(offset, size));
+  }
+  return views;
+}
+
+FileBytes UnwrapLayer(FileBytes bytes) {
+  Layer layer = UnwrapLayerInPieces(std::move(bytes));
+  if (layer.pieces.empty()) {
+    return std::move(layer.bytes);
+  }
+  return FileBytes(JoinPieces(PieceViews(layer)));
 }
 
 // A content that begins like an envelope but does not unwrap (a line of text
@@ -75,15 +107,48 @@ std::optional<FileBytes> TryUnwrapLayer(std::string_view content) {
   }
 }
 
-void WriteXmlFile(const std::string& xml_name, std::string_view content) {
-  AtomicFile file;
-  if (file.Open(xml_name) && file.Write(content) && file.Commit()) {
-    return;
-  }
+[[noreturn]] void ThrowXmlFileFailure(const AtomicFile& file,
+                                      const std::string& xml_name) {
   if (file.stage() == AtomicFile::Stage::kCreate) {
     throw Error("EOpenSSL", "Error creating output file.");
   }
   ThrowFileFailure(file, xml_name);
+}
+
+void WriteXmlFile(const std::string& xml_name, std::string_view content) {
+  AtomicFile file;
+  if (!(file.Open(xml_name) && file.Write(content) && file.Commit())) {
+    ThrowXmlFileFailure(file, xml_name);
+  }
+}
+
+// Writes a content in pieces and returns it whole, as the file now holds it.
+FileBytes WriteXmlFileFromPieces(const std::string& xml_name, const Layer& layer) {
+  const std::vector<std::string_view> pieces = PieceViews(layer);
+  AtomicFile file;
+  if (!(file.Open(xml_name) && file.Write(pieces))) {
+    ThrowXmlFileFailure(file, xml_name);
+  }
+  FileBytes content;
+  if (file.MapWritten(&content) != 0) {
+    content = FileBytes(JoinPieces(pieces));  // no mapping (or no bytes)
+  }
+  if (!file.Commit()) {
+    ThrowXmlFileFailure(file, xml_name);
+  }
+  return content;
+}
+
+FileBytes UnwrapInnerLayers(FileBytes content) {
+  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content.view());
+       ++layer) {
+    std::optional<FileBytes> inner = TryUnwrapLayer(content.view());
+    if (!inner.has_value()) {
+      break;
+    }
+    content = std::move(*inner);
+  }
+  return content;
 }
 
 }  // namespace
@@ -101,16 +166,7 @@ void InitCryptoLibrary() {
 }
 
 FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
-  FileBytes content = UnwrapLayer(std::move(envelope));
-  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content.view());
-       ++layer) {
-    std::optional<FileBytes> inner = TryUnwrapLayer(content.view());
-    if (!inner.has_value()) {
-      break;
-    }
-    content = std::move(*inner);
-  }
-  return content;
+  return UnwrapInnerLayers(UnwrapLayer(std::move(envelope)));
 }
 
 FileBytes UnwrapEnvelope(const std::string& envelope_name,
@@ -121,7 +177,11 @@ FileBytes UnwrapEnvelope(const std::string& envelope_name,
                                    AbsolutePath(envelope_name) + "\". " +
                                    ErrnoMessage(error));
   }
-  FileBytes content = UnwrapEnvelopeBytes(std::move(envelope));
+  Layer outer = UnwrapLayerInPieces(std::move(envelope));
+  if (!outer.pieces.empty()) {
+    return WriteXmlFileFromPieces(xml_name, outer);  // XML: no inner layers
+  }
+  FileBytes content = UnwrapInnerLayers(std::move(outer.bytes));
   WriteXmlFile(xml_name, content.view());
   return content;
 }

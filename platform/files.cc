@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,20 @@ void FileBytes::Release() {
   begin_ = size_ = 0;
 }
 
+int FileBytes::Map(int fd, size_t size, FileBytes* out) {
+  *out = FileBytes();
+  // Populated at once: one call instead of a page fault every few pages.
+  void* p = size == 0 ? MAP_FAILED
+                      : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (p == MAP_FAILED) {
+    return size == 0 ? EINVAL : errno;
+  }
+  out->mapped_ = static_cast<const char*>(p);
+  out->mapped_size_ = size;
+  out->size_ = size;
+  return 0;
+}
+
 int FileBytes::Read(const std::string& path, FileBytes* out) {
   *out = FileBytes();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -114,17 +129,10 @@ int FileBytes::Read(const std::string& path, FileBytes* out) {
     return errno;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<size_t>(st.st_size);
-    // Populated at once: one call instead of a page fault every few pages.
-    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (p != MAP_FAILED) {
-      close(fd);
-      out->mapped_ = static_cast<const char*>(p);
-      out->mapped_size_ = size;
-      out->size_ = size;
-      return 0;
-    }
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      Map(fd, static_cast<size_t>(st.st_size), out) == 0) {
+    close(fd);
+    return 0;
   }
   close(fd);
   const int error = ReadWholeFile(path, &out->owned_);
@@ -169,7 +177,8 @@ bool AtomicFile::Open(const std::string& final_path) {
     std::string temp = std::string(FolderPart(final_path)) + ".quillovar-" +
                        std::to_string(getpid()) + "-" +
                        std::to_string(counter++) + ".tmp";
-    fd_ = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Readable too, so that what was written can be mapped (MapWritten).
+    fd_ = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temp_path_ = std::move(temp);
       return true;
@@ -189,8 +198,43 @@ bool AtomicFile::Write(std::string_view data) {
       return Fail(Stage::kWrite, errno);
     }
     data.remove_prefix(static_cast<size_t>(n));
+    written_ += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool AtomicFile::Write(std::span<const std::string_view> pieces) {
+  // A content in thousands of small pieces goes out a thousand pieces a
+  // call; a piece the kernel took only part of is finished on its own.
+  constexpr size_t kBatch = 1024;
+  struct iovec batch[kBatch];
+  while (!pieces.empty()) {
+    size_t count = 0;
+    for (; count < kBatch && count < pieces.size(); ++count) {
+      batch[count].iov_base = const_cast<char*>(pieces[count].data());
+      batch[count].iov_len = pieces[count].size();
+    }
+    const ssize_t n = writev(fd_, batch, static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Stage::kWrite, errno);
+    }
+    written_ += static_cast<size_t>(n);
+    size_t left = static_cast<size_t>(n);
+    while (!pieces.empty() && left >= pieces.front().size()) {
+      left -= pieces.front().size();
+      pieces = pieces.subspan(1);
+    }
+    if (left > 0) {
+      if (!Write(pieces.front().substr(left))) return false;
+      pieces = pieces.subspan(1);
+    }
+  }
+  return true;
+}
+
+int AtomicFile::MapWritten(FileBytes* out) const {
+  return FileBytes::Map(fd_, written_, out);
 }
 
 bool AtomicFile::Commit() {

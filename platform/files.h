@@ -4,6 +4,7 @@
 #ifndef QUILLOVAR_PLATFORM_FILES_H_
 #define QUILLOVAR_PLATFORM_FILES_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ class FileBytes {
 
   // Reads or maps the file at path into *out. Returns 0 or errno.
   static int Read(const std::string& path, FileBytes* out);
+
+  // Maps the first size bytes of the open file fd into *out; the mapping
+  // outlives fd. Returns 0 or errno (EINVAL for size 0).
+  static int Map(int fd, size_t size, FileBytes* out);
 
   std::string_view view() const {
     const char* base = mapped_ != nullptr ? mapped_ : owned_.data();
@@ -83,7 +88,13 @@ class AtomicFile {
   // folder cannot hold (too long) at Commit, both with stage kCreate.
   bool Open(const std::string& final_path);
   bool Write(std::string_view data);
+  bool Write(std::span<const std::string_view> pieces);  // one after another
   bool Commit();
+
+  // Maps every byte written so far into *out, before Commit: a content
+  // written in pieces can then be read back whole without a copy in memory.
+  // Returns 0 or errno.
+  int MapWritten(FileBytes* out) const;
 
   Stage stage() const { return stage_; }
   int error() const { return error_; }
@@ -94,6 +105,7 @@ class AtomicFile {
   bool ReplaceByExchange();
 
   int fd_ = -1;
+  size_t written_ = 0;
   std::string final_path_;
   std::string temp_path_;
   Stage stage_ = Stage::kNone;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,43 @@ TEST(AtomicFile, ReplacesOnlyTheNameWhateverStandsThere) {
   EXPECT_EQ(ReadFile(dir / "folder.pdf/inside"), "kept");
   EXPECT_EQ(ListFolder(dir.path()),
             (std::vector<std::string>{"folder.pdf", "link.pdf", "other.pdf", "twin.pdf"}));
+}
+
+// Thousands of pieces go out in batches; what was written reads back whole
+// from the mapping, and stays readable after the rename.
+TEST(AtomicFile, WritesPiecesAndMapsWhatItWrote) {
+  TempDir dir;
+  std::string expected;
+  std::vector<std::string> storage;
+  for (int i = 0; i < 3000; ++i) storage.push_back(std::string(i % 7, static_cast<char>('a' + i % 26)));
+  std::vector<std::string_view> pieces(storage.begin(), storage.end());
+  for (const std::string& piece : storage) expected += piece;
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(dir / "x.xml"));
+  ASSERT_TRUE(file.Write(std::string_view("<r>")));
+  ASSERT_TRUE(file.Write(pieces));
+  FileBytes mapped;
+  ASSERT_EQ(file.MapWritten(&mapped), 0);
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(mapped.view(), "<r>" + expected);
+  EXPECT_EQ(ReadFile(dir / "x.xml"), "<r>" + expected);
+
+  // A size limit stops the pieces part-way: the error is a write error.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 5000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  AtomicFile limited;
+  const bool opened = limited.Open(dir / "y.xml");
+  const bool wrote = opened && limited.Write(pieces);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(limited.stage(), AtomicFile::Stage::kWrite);
+  EXPECT_EQ(limited.error(), EFBIG);
 }
 
 TEST(AtomicFile, NamesThatCannotBeFilesAreCreateErrors) {

@@ -76,8 +76,8 @@ inline void StoreTwo(uint32_t first, uint32_t second, char* out) {
 }
 
 // Slack past the end of an output buffer: StoreTwo writes two bytes more
-// than it decodes, the wide decoder eight.
-constexpr size_t kSlack = 8;
+// than it decodes, the wide decoder up to 32.
+constexpr size_t kSlack = 32;
 
 #if defined(QUILLOVAR_HAVE_AVX2_PATH)
 // Bytes of v in [lo, hi]. The compares are signed: bytes of 128 and more
@@ -89,9 +89,10 @@ __attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo, char 
 
 // Decodes whole blocks of 32 bytes of in, 24 bytes each, with the same
 // values as the tables: letters, digits and "+" their own, every other byte
-// 63. With kStopAtBlank it stops before the first block holding a byte of
-// 32 or less. Returns the bytes of in decoded; writes 8 bytes past the 24 of
-// the last block.
+// 63. With kStopAtBlank it stops at the first byte of 32 or less, after the
+// whole groups before it in its block: a line of Base64 is taken up to its
+// line break. Returns the bytes of in decoded; writes up to 32 bytes past
+// the end of what it decodes.
 template <bool kStopAtBlank>
 __attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
                                                       size_t size, char* dest) {
@@ -103,9 +104,10 @@ __attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
   size_t pos = 0;
   for (; size - pos >= 32; pos += 32, dest += 24) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+    unsigned blanks = 0;
     if constexpr (kStopAtBlank) {
       const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v);
-      if (!_mm256_testz_si256(blank, blank)) break;
+      blanks = static_cast<unsigned>(_mm256_movemask_epi8(blank));
     }
     __m256i values = _mm256_set1_epi8(63);
     values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
@@ -122,6 +124,9 @@ __attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order),
                                                       join_lanes);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), bytes);
+    if (blanks != 0) {
+      return pos + static_cast<size_t>(std::countr_zero(blanks)) / 4 * 4;
+    }
   }
   return pos;
 }
@@ -329,35 +334,37 @@ bool DecodeBase64OfStrippedInPieces(
   const bool blanks = HasLineBreak(text);
   if (!blanks && (text.empty() || text.size() % 4 != 0)) return false;
   // The length check and the padding's cut are known only at the end, so
-  // the last two bytes decoded are held back each time, for the end to cut.
+  // the last two bytes decoded are held back from each piece but the last.
   constexpr size_t kHeldBack = 2;
   // A piece of input decodes to at most three quarters of its size, plus
   // one group completed from the previous piece.
-  constexpr size_t kPieceIn = 1 << 20;
+  const size_t piece_in = std::min<size_t>(1 << 20, text.size());
   const auto buffer = std::make_unique_for_overwrite<char[]>(
-      kHeldBack + kPieceIn / 4 * 3 + 3 + kSlack);
+      kHeldBack + piece_in / 4 * 3 + 3 + kSlack);
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   BlankSkippingDecoder decoder;
   bool decoded_any = false;
   size_t held = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t piece = std::min(kPieceIn, text.size() - pos);
+  for (size_t pos = 0;;) {
+    const size_t piece = std::min(piece_in, text.size() - pos);
     char* const start = buffer.get() + held;
     char* const end = blanks ? decoder.Decode(in + pos, piece, start)
                              : DecodeGroups(in + pos, piece, start);
     decoded_any |= end != start;
     pos += piece;
     const size_t size = static_cast<size_t>(end - buffer.get());
+    if (pos == text.size()) {
+      if (!decoded_any || decoder.carried() != 0) return false;
+      const size_t cut = TailCut(in, text.size(), blanks);
+      if (size > cut) sink(std::string_view(buffer.get(), size - cut));
+      return true;
+    }
     held = std::min(size, kHeldBack);
     if (size > held && !sink(std::string_view(buffer.get(), size - held))) {
       return true;
     }
     std::memmove(buffer.get(), end - held, held);
   }
-  if (!decoded_any || decoder.carried() != 0) return false;
-  const size_t cut = TailCut(in, text.size(), blanks);
-  if (held > cut) sink(std::string_view(buffer.get(), held - cut));
-  return true;
 }
 
 }  // namespace quillovar
