@@ -164,22 +164,83 @@ void AtomicFile::Discard() {
   }
 }
 
-bool AtomicFile::Open(const std::string& final_path) {
+namespace {
+
+// Whether a file can be made without a name and named once complete: the
+// file system must know O_TMPFILE (tried at each Open) and /proc must be
+// there to name it by.
+bool CanNameUnnamedFiles() {
+  static const bool can = access("/proc/self/fd", X_OK) == 0;
+  return can;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+std::string AtomicFile::TemporaryName() const {
   static std::atomic<unsigned> counter{0};
+  // A short name of our own, so that a final name near the length limit
+  // still gets a temporary file; the dot keeps it out of casual listings.
+  return std::string(FolderPart(final_path_)) + ".quillovar-" +
+         std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+bool AtomicFile::Open(const std::string& final_path) {
   final_path_ = final_path;
   const std::string_view name = NamePart(final_path);
   if (name.empty() || name == "." || name == "..") {
     return Fail(Stage::kCreate, EISDIR);
   }
-  // A short name of our own, so that a final name near the length limit
-  // still gets a temporary file; the dot keeps it out of casual listings.
+  // Readable too, so that what was written can be mapped (MapWritten).
+  // Without a name until complete, where the file system allows: a run
+  // killed half-way then leaves nothing behind.
+  if (CanNameUnnamedFiles()) {
+    const std::string folder(FolderPart(final_path));
+    fd_ = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      return true;
+    }
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = std::string(FolderPart(final_path)) + ".quillovar-" +
-                       std::to_string(getpid()) + "-" +
-                       std::to_string(counter++) + ".tmp";
-    // Readable too, so that what was written can be mapped (MapWritten).
+    std::string temp = TemporaryName();
     fd_ = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
+      temp_path_ = std::move(temp);
+      return true;
+    }
+    if (errno != EEXIST) {
+      return Fail(Stage::kCreate, errno);
+    }
+  }
+  return Fail(Stage::kCreate, EEXIST);
+}
+
+bool AtomicFile::NameUnnamedFile() {
+  const std::string source = DescriptorPath(fd_);
+  // The final name at once, when it is free (looked at first: a rerun
+  // finds its earlier files, and a failed link costs more than a look).
+  struct stat st;
+  const bool taken = lstat(final_path_.c_str(), &st) == 0;
+  if (!taken &&
+      linkat(AT_FDCWD, source.c_str(), AT_FDCWD, final_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      const int error = errno;
+      unlink(final_path_.c_str());  // nothing stood there before
+      return Fail(Stage::kWrite, error);
+    }
+    return true;
+  }
+  if (!taken && errno != EEXIST) {
+    return Fail(Stage::kCreate, errno);
+  }
+  // Something stands there: a temporary name, for the swap or the rename
+  // that decides.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = TemporaryName();
+    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_path_ = std::move(temp);
       return true;
     }
@@ -238,6 +299,14 @@ int AtomicFile::MapWritten(FileBytes* out) const {
 }
 
 bool AtomicFile::Commit() {
+  if (temp_path_.empty()) {
+    if (!NameUnnamedFile()) {
+      return false;
+    }
+    if (fd_ < 0) {
+      return true;  // it took the final name
+    }
+  }
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {

@@ -70,10 +70,12 @@ class FileBytes {
 // Creates one folder level. Returns 0 or errno (EEXIST included).
 int CreateFolder(const std::string& path);
 
-// A file written under a temporary name in its target folder and renamed over
-// the final name only once every byte is written and the file is closed.
-// Destroying an uncommitted AtomicFile removes the temporary file, so a
-// failure at any point leaves the earlier file of the final name untouched.
+// A file written without a name (or, where the file system cannot do that,
+// under a temporary name) in its target folder, that takes the final name
+// only once every byte is written: an earlier file of that name is swapped
+// out whole. Destroying an uncommitted AtomicFile removes what it wrote, so
+// a failure at any point leaves the earlier file of the final name
+// untouched.
 class AtomicFile {
  public:
   enum class Stage { kNone, kCreate, kWrite };
@@ -102,12 +104,14 @@ class AtomicFile {
  private:
   bool Fail(Stage stage, int error);
   void Discard();
+  std::string TemporaryName() const;
+  bool NameUnnamedFile();
   bool ReplaceByExchange();
 
   int fd_ = -1;
   size_t written_ = 0;
   std::string final_path_;
-  std::string temp_path_;
+  std::string temp_path_;  // empty while the file has no name
   Stage stage_ = Stage::kNone;
   int error_ = 0;
 };

@@ -210,6 +210,18 @@ TEST(HostileE2E, AKilledRunNeverLeavesAPartialFileUnderAFinalName) {
     const std::string now = ReadFile(dir / "inv/big.bin");
     EXPECT_TRUE(now == "earlier" || now == bytes) << now.size() << " bytes";
   }
+  // With no earlier file, the folder holds nothing or the whole file: a
+  // half-written one has no name, not even a temporary one.
+  for (int delay_ms : {10, 30, 60, 100}) {
+    SCOPED_TRACE(delay_ms);
+    testing::Shell("rm -rf " + (dir / "inv"));
+    testing::RunOptions options;
+    options.kill_after_ms = delay_ms;
+    RunQuillovar({"inv.xml"}, dir.path(), options);
+    const testing::Files files = testing::FilesIn(dir / "inv");
+    const testing::Files whole = {{"big.bin", bytes}};
+    EXPECT_TRUE(files.empty() || files == whole) << files.size() << " files";
+  }
 }
 
 TEST(HostileE2E, StandardOutputThatCannotBeWritten) {
