@@ -12,8 +12,9 @@ namespace quillovar {
 void InitCryptoLibrary();
 
 // Writes the XML content of the signed envelope at envelope_name into the
-// file xml_name (through a temporary file, renamed into place) and returns
-// the content (often a view of the envelope file's own bytes). The signature
+// file xml_name (an AtomicFile: it takes that name only when complete) and
+// returns the content (often a view of the envelope file's own bytes, or of
+// the file just written). The signature
 // is not verified. Throws Error on failure:
 // EFOpenError "Cannot open file "<absolute path>". <reason>" when the
 // envelope cannot be read, the errors of UnwrapEnvelopeBytes, EOpenSSL

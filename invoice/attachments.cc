@@ -28,10 +28,9 @@ std::string UnusedName(const std::string& name,
   }
 }
 
-// Decodes text straight into the file, a piece at a time, through a
-// temporary file that replaces an earlier file of that name only when
-// complete. Returns false, leaving no file, when text is not Base64 that
-// decodes.
+// Decodes text straight into the file, a piece at a time; the file replaces
+// an earlier file of that name only when complete. Returns false, leaving no
+// file, when text is not Base64 that decodes.
 bool WriteDecoded(const std::string& path, std::string_view text) {
   AtomicFile file;
   bool ok = file.Open(path);

@@ -2,7 +2,10 @@
 
 #if defined(QUILLOVAR_HAVE_AVX2_PATH) && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header is written for C; clang's C++ does not know its _Bool.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define QUILLOVAR_HAVE_GLIBC_CPU_FEATURES 1
 #endif
 #endif
