@@ -29,6 +29,21 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   }
 }
 
+// Runs body with writes limited to limit bytes a file, as a full disk would
+// limit them, and the limit's signal ignored so that writes fail instead.
+template <typename Body>
+void WithFileSizeLimit(rlim_t limit, Body body) {
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  body();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+}
+
 TEST(AtomicFile, ReplacesAnEarlierFileAndLeavesNoTemporary) {
   TempDir dir;
   testing::WriteFile(dir / "a.pdf", "old contents");
@@ -86,17 +101,12 @@ TEST(AtomicFile, WritesPiecesAndMapsWhatItWrote) {
   EXPECT_EQ(ReadFile(dir / "x.xml"), "<r>" + expected);
 
   // A size limit stops the pieces part-way: the error is a write error.
-  struct rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 5000;
-  setrlimit(RLIMIT_FSIZE, &small);
   AtomicFile limited;
-  const bool opened = limited.Open(dir / "y.xml");
-  const bool wrote = opened && limited.Write(pieces);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  bool opened = false, wrote = false;
+  WithFileSizeLimit(5000, [&] {
+    opened = limited.Open(dir / "y.xml");
+    wrote = opened && limited.Write(pieces);
+  });
   EXPECT_TRUE(opened);
   EXPECT_FALSE(wrote);
   EXPECT_EQ(limited.stage(), AtomicFile::Stage::kWrite);
@@ -126,21 +136,15 @@ TEST(AtomicFile, AFailedWriteKeepsTheEarlierFileWhole) {
   TempDir dir;
   testing::WriteFile(dir / "a.pdf", "earlier");
   // A file-size limit makes the write fail half-way, like a full disk.
-  struct rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
   std::string kind, message;
-  try {
-    WriteFileAtomically(dir / "a.pdf", std::string(5000, 'x'));
-  } catch (const Error& e) {
-    kind = e.kind();
-    message = e.message();
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  WithFileSizeLimit(1000, [&] {
+    try {
+      WriteFileAtomically(dir / "a.pdf", std::string(5000, 'x'));
+    } catch (const Error& e) {
+      kind = e.kind();
+      message = e.message();
+    }
+  });
   EXPECT_EQ(kind, "EWriteError");
   EXPECT_EQ(message, "Cannot write file \"" + (dir / "a.pdf") +
                          "\". File too large");
