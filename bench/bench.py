@@ -688,8 +688,12 @@ def tool_versions():
         commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short",
                                  "HEAD"], stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, text=True).stdout
+        # The results this command writes into bench/README.md are no
+        # change to what was measured (a run of each mode, one after the
+        # other, would otherwise mark the second).
         dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain",
-                                "--untracked-files=no"],
+                                "--untracked-files=no", "--", ".",
+                                ":(exclude)bench/README.md"],
                                stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, text=True).stdout
         versions["quillovar commit"] = (commit.strip() or "unknown") + (
