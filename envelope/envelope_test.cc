@@ -221,6 +221,19 @@ TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
   }
 }
 
+// Chunked content made of no chunks at all is an empty content, read and
+// written as such (the fuzzer found the pieces looked at when there were
+// none).
+TEST_F(EnvelopeTest, ChunkedContentOfNoChunksIsEmpty) {
+  const std::string envelope = SignedData(
+      Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
+  EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(envelope)).view(), "");
+  testing::TempDir dir;
+  testing::WriteFile(dir / "e.xml.p7m", envelope);
+  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").view(), "");
+  EXPECT_EQ(testing::ReadFile(dir / "e.xml"), "");
+}
+
 TEST_F(EnvelopeTest, TheWalkedFixturesAreOnesLibcryptoRefuses) {
   // Else the rows above that say "walking" would prove nothing.
   for (const std::string& envelope :

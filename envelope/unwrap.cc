@@ -67,7 +67,8 @@ Layer UnwrapLayerInPieces(FileBytes bytes) {
     // Where the first piece is long enough to hold a byte order mark and
     // the "<" after it, it tells that the content is XML, and so no
     // envelope to unwrap once more.
-    if (pieces->front().size() >= 4 && StartsAsXml(pieces->front())) {
+    if (!pieces->empty() && pieces->front().size() >= 4 &&
+        StartsAsXml(pieces->front())) {
       return {std::move(holder), std::move(offsets)};
     }
     return {FileBytes(JoinPieces(*pieces)), {}};
