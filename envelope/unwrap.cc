@@ -28,6 +28,15 @@ struct Layer {
   std::vector<std::pair<size_t, size_t>> pieces;
 };
 
+std::vector<std::string_view> PieceViews(const Layer& layer) {
+  std::vector<std::string_view> views;
+  views.reserve(layer.pieces.size());
+  for (const auto& [offset, size] : layer.pieces) {
+    views.push_back(layer.bytes.view().substr(offset, size));
+  }
+  return views;
+}
+
 // The content one layer carries. Text decoded from Base64 or PEM replaces
 // the input at once, and a content that lies in one piece of the envelope is
 // kept where it is, so that a large invoice is held at most twice. A content
@@ -59,34 +68,27 @@ Layer UnwrapLayerInPieces(FileBytes bytes) {
     for (const std::string_view piece : *pieces) {
       offsets.emplace_back(static_cast<size_t>(piece.data() - start), piece.size());
     }
+    // Where the first piece is long enough to hold a byte order mark and
+    // the "<" after it, it tells that the content is XML, and so no
+    // envelope to unwrap once more.
+    const bool xml_in_pieces = !pieces->empty() && pieces->front().size() >= 4 &&
+                               StartsAsXml(pieces->front());
     FileBytes holder = decoded.empty() ? std::move(bytes) : FileBytes(std::move(decoded));
     if (offsets.size() == 1) {
       holder.Narrow(holder.view().substr(offsets[0].first, offsets[0].second));
       return {std::move(holder), {}};
     }
-    // Where the first piece is long enough to hold a byte order mark and
-    // the "<" after it, it tells that the content is XML, and so no
-    // envelope to unwrap once more.
-    if (!pieces->empty() && pieces->front().size() >= 4 &&
-        StartsAsXml(pieces->front())) {
+    if (xml_in_pieces) {
       return {std::move(holder), std::move(offsets)};
     }
-    return {FileBytes(JoinPieces(*pieces)), {}};
+    Layer joined{std::move(holder), std::move(offsets)};
+    return {FileBytes(JoinPieces(PieceViews(joined))), {}};
   }
   TPKCS7 reader;
   reader.ReadEnvelope(envelope);
   std::string content;
   reader.ExtractContent(&content);
   return {FileBytes(std::move(content)), {}};
-}
-
-std::vector<std::string_view> PieceViews(const Layer& layer) {
-  std::vector<std::string_view> views;
-  views.reserve(layer.pieces.size());
-  for (const auto& [offset, size] : layer.pieces) {
-    views.push_back(layer.bytes.view().substr(offset, size));
-  }
-  return views;
 }
 
 FileBytes UnwrapLayer(FileBytes bytes) {

@@ -224,11 +224,17 @@ bool AtomicFile::NameUnnamedFile() {
   const bool taken = lstat(final_path_.c_str(), &st) == 0;
   if (!taken &&
       linkat(AT_FDCWD, source.c_str(), AT_FDCWD, final_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    struct stat ours;
+    const bool known = fstat(fd_, &ours) == 0;
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
+      // Nothing stood there before: take the name back, if it is still ours.
       const int error = errno;
-      unlink(final_path_.c_str());  // nothing stood there before
+      if (known && lstat(final_path_.c_str(), &st) == 0 && st.st_dev == ours.st_dev &&
+          st.st_ino == ours.st_ino) {
+        unlink(final_path_.c_str());
+      }
       return Fail(Stage::kWrite, error);
     }
     return true;
@@ -312,9 +318,17 @@ bool AtomicFile::Commit() {
   if (close(fd) != 0) {
     return Fail(Stage::kWrite, errno);
   }
-  if (ReplaceByExchange()) {
-    temp_path_.clear();
-    return true;
+  switch (ReplaceByExchange()) {
+    case Exchange::kDone:
+      temp_path_.clear();
+      return true;
+    case Exchange::kStuck:
+      // The new file has the final name, the earlier one our temporary
+      // name, and it cannot be removed or swapped back: say so.
+      temp_path_.clear();
+      return Fail(Stage::kCreate, error_);
+    case Exchange::kNotDone:
+      break;
   }
   if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
     return Fail(Stage::kCreate, errno);
@@ -323,7 +337,7 @@ bool AtomicFile::Commit() {
   return true;
 }
 
-bool AtomicFile::ReplaceByExchange() {
+AtomicFile::Exchange AtomicFile::ReplaceByExchange() {
   // Renaming over an existing file makes ext4 start writing the new file's
   // data out at once (its guard for programs that never sync), which stalls a
   // rerun over a large invoice for as long as the disk takes. Swapping the two
@@ -331,20 +345,24 @@ bool AtomicFile::ReplaceByExchange() {
   // is then removed under our temporary name.
   struct stat st;
   if (lstat(final_path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return false;
+    return Exchange::kNotDone;
   }
   if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
                 RENAME_EXCHANGE) != 0) {
-    return false;
+    return Exchange::kNotDone;
   }
   if (unlink(temp_path_.c_str()) != 0) {
     // Someone put something else there in the meantime (a folder cannot be
     // unlinked): give it its name back and let the plain rename decide.
-    renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
-              RENAME_EXCHANGE);
-    return false;
+    const int error = errno;
+    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
+                  RENAME_EXCHANGE) != 0) {
+      error_ = error;
+      return Exchange::kStuck;
+    }
+    return Exchange::kNotDone;
   }
-  return true;
+  return Exchange::kDone;
 }
 
 void ThrowFileFailure(const AtomicFile& file, const std::string& path) {

@@ -106,7 +106,10 @@ class AtomicFile {
   void Discard();
   std::string TemporaryName() const;
   bool NameUnnamedFile();
-  bool ReplaceByExchange();
+  // How swapping the new file with an earlier one went: done, not done
+  // (nothing swapped, the plain rename decides), or stuck half-way.
+  enum class Exchange { kDone, kNotDone, kStuck };
+  Exchange ReplaceByExchange();
 
   int fd_ = -1;
   size_t written_ = 0;
