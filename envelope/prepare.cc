@@ -73,7 +73,7 @@ std::optional<std::string> DecodePlainPem(std::string_view text) {
   if (end == std::string_view::npos || end < line_end) {
     return std::nullopt;
   }
-  std::string_view body = text.substr(line_end + 1, end - line_end);
+  const std::string_view body = text.substr(line_end + 1, end - line_end);
   // Strict Base64: letters and line breaks, at most two "=" at the very
   // end, then only line breaks. No blanks, which readers differ on.
   std::string_view letters = body;

@@ -72,7 +72,6 @@ void ExtractAttachments(const XmlNode& body, const std::string& folder) {
         // Line breaks are stripped before decoding, so their form does not
         // matter and the text need not be copied.
         const std::string_view text = child->RawValueOrEmpty();
-        // A decodable text always yields at least one byte.
         bool decodable;
         if (name.empty()) {
           decodable = MeasureBase64OfStripped(text).has_value();

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
-#include <sys/uio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -178,12 +178,25 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 }  // namespace
 
-std::string AtomicFile::TemporaryName() const {
+// Gives the file a temporary name through make(name), which returns false
+// with errno set on failure; a name someone else holds is passed over.
+template <typename Make>
+bool AtomicFile::TakeTemporaryName(Make make) {
   static std::atomic<unsigned> counter{0};
-  // A short name of our own, so that a final name near the length limit
-  // still gets a temporary file; the dot keeps it out of casual listings.
-  return std::string(FolderPart(final_path_)) + ".quillovar-" +
-         std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // A short name of our own, so that a final name near the length limit
+    // still gets a temporary file; the dot keeps it out of casual listings.
+    std::string temp = std::string(FolderPart(final_path_)) + ".quillovar-" +
+                       std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    if (make(temp)) {
+      temp_path_ = std::move(temp);
+      return true;
+    }
+    if (errno != EEXIST) {
+      return Fail(Stage::kCreate, errno);
+    }
+  }
+  return Fail(Stage::kCreate, EEXIST);
 }
 
 bool AtomicFile::Open(const std::string& final_path) {
@@ -202,26 +215,15 @@ bool AtomicFile::Open(const std::string& final_path) {
       return true;
     }
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TemporaryName();
+  return TakeTemporaryName([this](const std::string& temp) {
     fd_ = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temp_path_ = std::move(temp);
-      return true;
-    }
-    if (errno != EEXIST) {
-      return Fail(Stage::kCreate, errno);
-    }
-  }
-  return Fail(Stage::kCreate, EEXIST);
+    return fd_ >= 0;
+  });
 }
 
-bool AtomicFile::NameUnnamedFile() {
+bool AtomicFile::NameUnnamedFile(bool taken) {
   const std::string source = DescriptorPath(fd_);
-  // The final name at once, when it is free (looked at first: a rerun
-  // finds its earlier files, and a failed link costs more than a look).
-  struct stat st;
-  const bool taken = lstat(final_path_.c_str(), &st) == 0;
+  // The final name at once, when it is free.
   if (!taken &&
       linkat(AT_FDCWD, source.c_str(), AT_FDCWD, final_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     struct stat ours;
@@ -231,6 +233,7 @@ bool AtomicFile::NameUnnamedFile() {
     if (close(fd) != 0) {
       // Nothing stood there before: take the name back, if it is still ours.
       const int error = errno;
+      struct stat st;
       if (known && lstat(final_path_.c_str(), &st) == 0 && st.st_dev == ours.st_dev &&
           st.st_ino == ours.st_ino) {
         unlink(final_path_.c_str());
@@ -244,17 +247,9 @@ bool AtomicFile::NameUnnamedFile() {
   }
   // Something stands there: a temporary name, for the swap or the rename
   // that decides.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = TemporaryName();
-    if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp_path_ = std::move(temp);
-      return true;
-    }
-    if (errno != EEXIST) {
-      return Fail(Stage::kCreate, errno);
-    }
-  }
-  return Fail(Stage::kCreate, EEXIST);
+  return TakeTemporaryName([&source](const std::string& temp) {
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 bool AtomicFile::Write(std::string_view data) {
@@ -305,8 +300,13 @@ int AtomicFile::MapWritten(FileBytes* out) const {
 }
 
 bool AtomicFile::Commit() {
+  // Looked at once, before naming: a rerun finds its earlier files, and only
+  // a regular file is swapped out.
+  struct stat st;
+  const bool taken = lstat(final_path_.c_str(), &st) == 0;
+  const bool earlier_file = taken && S_ISREG(st.st_mode);
   if (temp_path_.empty()) {
-    if (!NameUnnamedFile()) {
+    if (!NameUnnamedFile(taken)) {
       return false;
     }
     if (fd_ < 0) {
@@ -318,7 +318,7 @@ bool AtomicFile::Commit() {
   if (close(fd) != 0) {
     return Fail(Stage::kWrite, errno);
   }
-  switch (ReplaceByExchange()) {
+  switch (earlier_file ? ReplaceByExchange() : Exchange::kNotDone) {
     case Exchange::kDone:
       temp_path_.clear();
       return true;
@@ -343,10 +343,6 @@ AtomicFile::Exchange AtomicFile::ReplaceByExchange() {
   // rerun over a large invoice for as long as the disk takes. Swapping the two
   // names is just as atomic for anyone reading the file, and the earlier file
   // is then removed under our temporary name.
-  struct stat st;
-  if (lstat(final_path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return Exchange::kNotDone;
-  }
   if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
                 RENAME_EXCHANGE) != 0) {
     return Exchange::kNotDone;

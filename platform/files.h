@@ -104,10 +104,12 @@ class AtomicFile {
  private:
   bool Fail(Stage stage, int error);
   void Discard();
-  std::string TemporaryName() const;
-  bool NameUnnamedFile();
-  // How swapping the new file with an earlier one went: done, not done
-  // (nothing swapped, the plain rename decides), or stuck half-way.
+  template <typename Make>
+  bool TakeTemporaryName(Make make);
+  // taken: something stands at the final name.
+  bool NameUnnamedFile(bool taken);
+  // Swaps the new file with the earlier file at the final name: done, not
+  // done (nothing swapped, the plain rename decides), or stuck half-way.
   enum class Exchange { kDone, kNotDone, kStuck };
   Exchange ReplaceByExchange();
 

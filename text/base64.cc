@@ -184,12 +184,6 @@ size_t TailCut(const unsigned char* in, size_t size, bool skip_blanks) {
   return PaddingCut(last[0], last[1]);
 }
 
-// What the length check of a text with blanks to skip found.
-struct StrippedShape {
-  size_t significant = 0;  // bytes above 32
-  size_t decoded = 0;
-};
-
 // The number of bytes above 32, sixteen at a time where the machine can.
 size_t CountSignificant(const unsigned char* in, size_t size) {
   size_t count = 0;
@@ -214,18 +208,6 @@ size_t CountSignificant(const unsigned char* in, size_t size) {
 #endif
   for (; i < size; ++i) count += in[i] > 32;
   return count;
-}
-
-// nullopt when the blank-free length is 0 or not a multiple of 4.
-std::optional<StrippedShape> CheckStripped(std::string_view text) {
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  StrippedShape shape;
-  shape.significant = CountSignificant(in, text.size());
-  if (shape.significant == 0 || shape.significant % 4 != 0) {
-    return std::nullopt;
-  }
-  shape.decoded = shape.significant / 4 * 3 - TailCut(in, text.size(), true);
-  return shape;
 }
 
 // Decodes text that may hold blanks, group by group, across calls: a group
@@ -288,20 +270,17 @@ std::string DecodeBase64(std::string_view text) {
   out.resize(length / 4 * 3 + kSlack);
   DecodeGroups(reinterpret_cast<const unsigned char*>(text.data()), length,
                out.data());
-  out.resize(length / 4 * 3 - PaddingCut(text[length - 2], text[length - 1]));
+  out.resize(length / 4 * 3 - TailCut(reinterpret_cast<const unsigned char*>(text.data()),
+                                      length, false));
   return out;
 }
 
 std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const bool blanks = HasLineBreak(text);
-  if (!blanks) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    return Base64Shape{false, text.size() / 4 * 3 - PaddingCut(text[text.size() - 2],
-                                                              text[text.size() - 1])};
-  }
-  const std::optional<StrippedShape> shape = CheckStripped(text);
-  if (!shape) return std::nullopt;
-  return Base64Shape{true, shape->decoded};
+  const size_t significant = blanks ? CountSignificant(in, text.size()) : text.size();
+  if (significant == 0 || significant % 4 != 0) return std::nullopt;
+  return Base64Shape{significant / 4 * 3 - TailCut(in, text.size(), blanks)};
 }
 
 std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text) {

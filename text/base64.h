@@ -27,10 +27,9 @@ std::string DecodeBase64OfStripped(std::string_view text);
 // DecodeBase64OfStripped(text), or nullopt where that throws.
 std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text);
 
-// What DecodeBase64OfStripped needs to know of a text before decoding it.
+// What DecodeBase64OfStripped would make of a text, found without decoding.
 struct Base64Shape {
-  bool blanks = false;  // the text has line breaks, so blanks are skipped
-  size_t decoded = 0;   // the size of the result
+  size_t decoded = 0;  // the size of the result
 };
 
 // The shape of text, or nullopt when DecodeBase64OfStripped(text) throws.
