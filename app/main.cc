@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   } catch (const quillovar::Error& e) {
     quillovar::EndRunWithReport(e);
   } catch (const std::bad_alloc&) {
-    quillovar::EndRunWithReport(quillovar::Error("EOutOfMemory", "Out of memory"));
+    quillovar::EndRunWithReport(
+        quillovar::Error("EOutOfMemory", "Out of memory"));
   }
 }

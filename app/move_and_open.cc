@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/console.h"
 #include "platform/move_file.h"
 #include "platform/spawn.h"
 #include "text/path_text.h"
@@ -18,22 +17,15 @@ bool IsSameFolder(const std::string& folder, const std::string& destination) {
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void MoveInvoiceFile(RunContext* context) {
-  context->previous_name = context->file_name;
-  context->file_name = context->opzioni.destinazione +
-                       std::string(NamePart(context->previous_name));
-  if (const int error = MoveFile(context->previous_name, context->file_name)) {
-    WriteLine("Errore durante lo spostamento: " + std::to_string(error));
-    EndRun(5);
-  }
+int MoveInvoiceFile(const std::string& file, const std::string& destination) {
+  return MoveFile(file, destination + std::string(NamePart(file)));
 }
 
-bool OpenWithDefaultProgram(const std::string& file, int* error) {
+int OpenWithDefaultProgram(const std::string& file) {
   // xdg-open would read a name starting with "-" as an option, and it takes
   // no "--"; a path in the same folder cannot be mistaken.
   const std::string argument = file.starts_with('-') ? "./" + file : file;
-  *error = SpawnDetached({"xdg-open", argument});
-  return *error == 0;
+  return SpawnDetached({"xdg-open", argument});
 }
 
 }  // namespace quillovar

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "app/run_context.h"
-
 namespace quillovar {
 
 // True when folder (a folder part ending with "/", or empty for the working
@@ -13,18 +11,15 @@ namespace quillovar {
 // examined.
 bool IsSameFolder(const std::string& folder, const std::string& destination);
 
-// Moves context->file_name into context->opzioni.destinazione (a folder
-// ending with "/"), replacing a file of the same name there, also across
-// file systems: context->previous_name gets the old name and
-// context->file_name the new one. On failure the file stays where it was,
-// the line "Errore durante lo spostamento: <errno>" is written and the run
-// ends with code 5.
-void MoveInvoiceFile(RunContext* context);
+// Moves file into destination (a folder ending with "/"), replacing a file
+// of the same name there, also across file systems. Returns the errno of a
+// failed move, when the file stays where it was, or 0.
+int MoveInvoiceFile(const std::string& file, const std::string& destination);
 
 // Hands file to the desktop's default program through "xdg-open FILE",
-// started directly (never through a shell) and not waited for. Returns false
-// with *error set to the errno when xdg-open cannot be started.
-bool OpenWithDefaultProgram(const std::string& file, int* error);
+// started directly (never through a shell) and not waited for. Returns the
+// errno when xdg-open cannot be started, else 0.
+int OpenWithDefaultProgram(const std::string& file);
 
 }  // namespace quillovar
 

@@ -1,11 +1,12 @@
 #include "app/run.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "app/move_and_open.h"
-#include "app/run_context.h"
 #include "app/settings.h"
 #include "envelope/unwrap.h"
 #include "invoice/invoice.h"
@@ -16,6 +17,19 @@
 
 namespace quillovar {
 namespace {
+
+// The program's exit codes: scripts tell the outcome of a run by them. An
+// error report ends with 1 too (see main.cc).
+enum class ExitCode {
+  kDone = 0,
+  kUsage = 1,
+  kNotFound = 2,
+  kNoDestination = 3,
+  kWrongKind = 4,
+  kMoveFailed = 5,
+  kOpenerFailed = 6,
+  kRenameFailed = 7,
+};
 
 constexpr std::string_view kUsage[] = {
     "Quillovar 1.4",
@@ -29,31 +43,44 @@ constexpr std::string_view kUsage[] = {
     "DataFattura e NumeroFattura",
 };
 
+[[noreturn]] void End(ExitCode code) { EndRun(static_cast<int>(code)); }
+
+[[noreturn]] void EndWithLine(std::string_view line, ExitCode code) {
+  WriteLine(line);
+  End(code);
+}
+
+// What the command line asks for.
+struct CommandLine {
+  Settings switches;
+  std::string file;        // the first argument naming an existing file
+  std::string first_name;  // the first argument that is not a switch
+};
+
 // Switches in any order and letter case; the first argument naming an
-// existing file is the file. Returns the first argument that is not a
-// switch, for the not-found line.
-std::string ScanArguments(int argc, char** argv, RunContext* context) {
-  std::string first_name;
+// existing file is the file.
+CommandLine ScanArguments(int argc, char** argv) {
+  CommandLine line;
   bool first_name_seen = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (EqualsIgnoringAsciiCase(arg, "/a")) {
-      context->opzioni.apre = true;
+      line.switches.open = true;
     } else if (EqualsIgnoringAsciiCase(arg, "/s")) {
-      context->opzioni.sposta = true;
+      line.switches.move = true;
     } else if (EqualsIgnoringAsciiCase(arg, "/r")) {
-      context->opzioni.rinomina = true;
+      line.switches.rename = true;
     } else {
       if (!first_name_seen) {
-        first_name = arg;
+        line.first_name = arg;
         first_name_seen = true;
       }
-      if (context->file_name.empty() && IsFile(std::string(arg))) {
-        context->file_name = arg;
+      if (line.file.empty() && IsFile(std::string(arg))) {
+        line.file = arg;
       }
     }
   }
-  return first_name;
+  return line;
 }
 
 // The XML file an envelope is unwrapped into: the envelope's name without
@@ -67,9 +94,26 @@ std::string XmlNameOf(const std::string& envelope) {
   return name;
 }
 
-void EndWithLine(std::string_view line, int code) {
-  WriteLine(line);
-  EndRun(code);
+// The closing step of the invoice step: with renaming on, the XML file takes
+// its new name once the step computed it, even when an error ended the step
+// after that. A step that returned early without an error still attempts the
+// rename, from the name before the last move (or from nothing), which fails
+// and tells the user that nothing was renamed. An error that came before the
+// new name was known is left for the report: it is what the user needs to
+// see. Returns the XML file's final name.
+std::string RenameAfterInvoiceStep(const InvoiceStep& step,
+                                   const std::string& xml_name,
+                                   const std::string& moved_from) {
+  if (step.error && !step.new_name) {
+    return xml_name;
+  }
+  const std::string& from = step.new_name ? xml_name : moved_from;
+  const std::string& to = step.new_name ? *step.new_name : xml_name;
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    EndWithLine("Errore durante il cambio di nome: " + std::to_string(errno),
+                ExitCode::kRenameFailed);
+  }
+  return to;
 }
 
 }  // namespace
@@ -77,54 +121,61 @@ void EndWithLine(std::string_view line, int code) {
 void Run(int argc, char** argv) {
   if (argc < 2) {
     for (std::string_view line : kUsage) WriteLine(line);
-    EndRun(1);
+    End(ExitCode::kUsage);
   }
-
-  RunContext context;
-  const std::string typed_name = ScanArguments(argc, argv, &context);
-  if (context.file_name.empty()) {
-    EndWithLine("Errore: il file <" + typed_name + "> non esiste.", 2);
+  const CommandLine command_line = ScanArguments(argc, argv);
+  if (command_line.file.empty()) {
+    EndWithLine("Errore: il file <" + command_line.first_name + "> non esiste.",
+                ExitCode::kNotFound);
   }
-  context.extension = Extension(context.file_name);
+  const Settings settings = ReadSettings(SettingsPath(), command_line.switches);
 
-  ReadSettings(SettingsPath(), &context.opzioni);
-  Opzioni& opzioni = context.opzioni;
-
-  if (opzioni.sposta) {
-    if (opzioni.destinazione.empty() || !IsFolder(opzioni.destinazione)) {
-      EndWithLine("Errore: manca la cartella di destinazione.", 3);
+  std::string file = command_line.file;
+  std::string moved_from;
+  if (settings.move) {
+    if (settings.destination.empty() || !IsFolder(settings.destination)) {
+      EndWithLine("Errore: manca la cartella di destinazione.",
+                  ExitCode::kNoDestination);
     }
-    if (IsSameFolder(std::string(FolderPart(context.file_name)),
-                     opzioni.destinazione)) {
-      opzioni.sposta = false;  // the file is already there
+    if (!IsSameFolder(std::string(FolderPart(file)), settings.destination)) {
+      if (const int error = MoveInvoiceFile(file, settings.destination)) {
+        EndWithLine("Errore durante lo spostamento: " + std::to_string(error),
+                    ExitCode::kMoveFailed);
+      }
+      moved_from = file;
+      file = settings.destination + std::string(NamePart(file));
     }
   }
-  if (opzioni.sposta) {
-    MoveInvoiceFile(&context);
-  }
 
-  if (EqualsIgnoringAsciiCase(context.extension, ".xml")) {
-    ProcessInvoice(&context.file_name, &context.previous_name,
-                   opzioni.rinomina);
-  } else if (EqualsIgnoringAsciiCase(context.extension, ".p7m")) {
-    context.xml_name = XmlNameOf(context.file_name);
+  const std::string_view extension = Extension(command_line.file);
+  std::string xml_name;
+  InvoiceStep step;
+  if (EqualsIgnoringAsciiCase(extension, ".xml")) {
+    xml_name = file;
+    step = ProcessInvoice(xml_name, settings.rename);
+  } else if (EqualsIgnoringAsciiCase(extension, ".p7m")) {
+    xml_name = XmlNameOf(file);
     InitCryptoLibrary();
-    const FileBytes content =
-        UnwrapEnvelope(context.file_name, context.xml_name);
-    context.file_name = context.xml_name;
-    ProcessInvoice(&context.file_name, &context.previous_name,
-                   opzioni.rinomina, content.view());
+    const FileBytes content = UnwrapEnvelope(file, xml_name);
+    step = ProcessInvoice(xml_name, settings.rename, content.view());
   } else {
-    EndWithLine("Errore: il file deve essere .xml oppure .xml.p7m", 4);
+    EndWithLine("Errore: il file deve essere .xml oppure .xml.p7m",
+                ExitCode::kWrongKind);
+  }
+  if (settings.rename) {
+    xml_name = RenameAfterInvoiceStep(step, xml_name, moved_from);
+  }
+  if (step.error) {
+    std::rethrow_exception(step.error);
   }
 
-  if (opzioni.apre) {
-    int error = 0;
-    if (!OpenWithDefaultProgram(context.file_name, &error)) {
-      EndWithLine("Errore shell: " + std::to_string(error), 6);
+  if (settings.open) {
+    if (const int error = OpenWithDefaultProgram(xml_name)) {
+      EndWithLine("Errore shell: " + std::to_string(error),
+                  ExitCode::kOpenerFailed);
     }
   }
-  EndRun(0);
+  End(ExitCode::kDone);
 }
 
 }  // namespace quillovar

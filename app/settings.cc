@@ -7,6 +7,7 @@
 namespace quillovar {
 namespace {
 
+// The settings file keeps the Windows tool's Italian names.
 constexpr std::string_view kSection = "Opzioni";
 
 bool ReadSwitch(const IniFile& ini, std::string_view key, bool current) {
@@ -23,15 +24,17 @@ std::string SettingsPath() {
   return std::string(WithoutExtension(program)) + ".ini";
 }
 
-void ReadSettings(const std::string& path, Opzioni* opzioni) {
+Settings ReadSettings(const std::string& path, Settings switches) {
   const IniFile ini = IniFile::Load(path);
-  opzioni->destinazione = ini.ReadString(kSection, "Destinazione", "");
-  if (!opzioni->destinazione.empty() && opzioni->destinazione.back() != '/') {
-    opzioni->destinazione += '/';
+  Settings settings;
+  settings.destination = ini.ReadString(kSection, "Destinazione", "");
+  if (!settings.destination.empty() && settings.destination.back() != '/') {
+    settings.destination += '/';
   }
-  opzioni->sposta = ReadSwitch(ini, "Sposta", opzioni->sposta);
-  opzioni->apre = ReadSwitch(ini, "Apre", opzioni->apre);
-  opzioni->rinomina = ReadSwitch(ini, "Rinomina", opzioni->rinomina);
+  settings.move = ReadSwitch(ini, "Sposta", switches.move);
+  settings.open = ReadSwitch(ini, "Apre", switches.open);
+  settings.rename = ReadSwitch(ini, "Rinomina", switches.rename);
+  return settings;
 }
 
 }  // namespace quillovar

@@ -3,9 +3,16 @@
 
 #include <string>
 
-#include "app/run_context.h"
-
 namespace quillovar {
+
+// What a run does besides extracting: chosen on the command line, then
+// completed by the settings file.
+struct Settings {
+  std::string destination;  // the archive folder; ends with "/" when not empty
+  bool move = false;        // move the file into destination first
+  bool open = false;        // open the XML file at the end
+  bool rename = false;      // rename after supplier, date and number
+};
 
 // The settings file of the running program: its path with the extension
 // replaced by ".ini" (".ini" appended when it has none). Empty when the
@@ -13,16 +20,16 @@ namespace quillovar {
 // for in the working folder.
 std::string SettingsPath();
 
-// Completes opzioni from section [Opzioni] of the settings file at path
+// The switches completed from section [Opzioni] of the settings file at path
 // (read as IniFile reads it):
-//  - "Destinazione" replaces destinazione, empty when the key is missing,
-//    with "/" appended when it is not empty and lacks one;
-//  - "Sposta", "Apre" and "Rinomina" set their switch when they hold a
-//    number (on unless 0); a missing key or one that holds no number leaves
-//    the switch as the command line set it.
+//  - "Destinazione" gives destination, empty when the key is missing, with
+//    "/" appended when it is not empty and lacks one;
+//  - "Sposta", "Apre" and "Rinomina" set move, open and rename when they
+//    hold a number (on unless 0); a missing key or one that holds no number
+//    leaves the switch as the command line set it.
 // A missing or unreadable file is an empty one. Nothing is written, and
 // nothing fails.
-void ReadSettings(const std::string& path, Opzioni* opzioni);
+Settings ReadSettings(const std::string& path, Settings switches);
 
 }  // namespace quillovar
 

@@ -15,9 +15,9 @@ namespace {
 using testing::TempDir;
 
 struct Switches {
-  bool sposta;
-  bool apre;
-  bool rinomina;
+  bool move;
+  bool open;
+  bool rename;
 };
 
 // The command line's /s /a /r, as ReadSettings finds them.
@@ -28,7 +28,7 @@ struct SettingsCase {
   const char* rule;
   std::string ini;
   Switches command_line;
-  std::string destinazione;
+  std::string destination;
   Switches expected;
 };
 
@@ -120,16 +120,16 @@ TEST(ReadSettings, ReadsTheFileAsTheWindowsProfileServiceDoes) {
     SCOPED_TRACE(c.rule);
     TempDir dir;
     testing::WriteFile(dir / "quillovar.ini", c.ini);
-    Opzioni opzioni;
-    opzioni.destinazione = "/left/over/";
-    opzioni.sposta = c.command_line.sposta;
-    opzioni.apre = c.command_line.apre;
-    opzioni.rinomina = c.command_line.rinomina;
-    ReadSettings(dir / "quillovar.ini", &opzioni);
-    EXPECT_EQ(opzioni.destinazione, c.destinazione);
-    EXPECT_EQ(opzioni.sposta, c.expected.sposta);
-    EXPECT_EQ(opzioni.apre, c.expected.apre);
-    EXPECT_EQ(opzioni.rinomina, c.expected.rinomina);
+    Settings switches;
+    switches.destination = "/left/over/";
+    switches.move = c.command_line.move;
+    switches.open = c.command_line.open;
+    switches.rename = c.command_line.rename;
+    const Settings settings = ReadSettings(dir / "quillovar.ini", switches);
+    EXPECT_EQ(settings.destination, c.destination);
+    EXPECT_EQ(settings.move, c.expected.move);
+    EXPECT_EQ(settings.open, c.expected.open);
+    EXPECT_EQ(settings.rename, c.expected.rename);
   }
 }
 
@@ -139,13 +139,13 @@ TEST(ReadSettings, AFileThatCannotBeReadGivesTheDefaults) {
   for (const std::string& path :
        {dir / "missing.ini", dir / "folder.ini", std::string()}) {
     SCOPED_TRACE(path);
-    Opzioni opzioni;
-    opzioni.apre = true;
-    ReadSettings(path, &opzioni);
-    EXPECT_EQ(opzioni.destinazione, "");
-    EXPECT_FALSE(opzioni.sposta);
-    EXPECT_TRUE(opzioni.apre);
-    EXPECT_FALSE(opzioni.rinomina);
+    Settings switches;
+    switches.open = true;
+    const Settings settings = ReadSettings(path, switches);
+    EXPECT_EQ(settings.destination, "");
+    EXPECT_FALSE(settings.move);
+    EXPECT_TRUE(settings.open);
+    EXPECT_FALSE(settings.rename);
   }
 }
 

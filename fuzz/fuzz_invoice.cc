@@ -11,14 +11,14 @@
 #include <string_view>
 
 #include "invoice/invoice.h"
-#include "text/error.h"
 
 namespace {
 
 const std::string& Scratch() {
   static const std::string path = [] {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillovar-fuzz-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "quillovar-fuzz-XXXXXX")
+            .string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();
@@ -29,17 +29,14 @@ const std::string& Scratch() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& scratch = Scratch();
-  std::string file_name = scratch + "/inv.xml";
-  std::string previous_name;
-  try {
-    quillovar::ProcessInvoice(
-        &file_name, &previous_name, false,
-        std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const quillovar::Error&) {
-  }
+  // Errors are returned in the step and expected.
+  quillovar::ProcessInvoice(
+      scratch + "/inv.xml", false,
+      std::string_view(reinterpret_cast<const char*>(data), size));
   // Everything written must be inside the scratch folder's "inv" folder.
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(scratch, ignored)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(scratch, ignored)) {
     if (entry.path().filename() != "inv") std::abort();
   }
   std::filesystem::remove_all(scratch + "/inv", ignored);

@@ -36,9 +36,8 @@ bool WriteDecoded(const std::string& path, std::string_view text) {
   bool ok = file.Open(path);
   bool decodable = true;
   if (ok) {
-    decodable = DecodeBase64OfStrippedInPieces(text, [&](std::string_view piece) {
-      return ok = file.Write(piece);
-    });
+    decodable = DecodeBase64OfStrippedInPieces(
+        text, [&](std::string_view piece) { return ok = file.Write(piece); });
   }
   if (ok && !decodable) return false;
   // Text that cannot be decoded is reported as such, whatever its file met.
@@ -51,11 +50,14 @@ bool WriteDecoded(const std::string& path, std::string_view text) {
 
 }  // namespace
 
-void ExtractAttachments(const XmlNode& body, const std::string& folder) {
+std::vector<std::string> ExtractAttachments(const XmlNode& body,
+                                            const std::string& folder) {
+  std::vector<std::string> files;
   std::set<std::string> written;
   int block_number = 1;
   for (const XmlNode* block = body.Child("Allegati"); block != nullptr;
        block = block->next_sibling(), ++block_number) {
+    std::string& file_of_block = files.emplace_back();
     // Invoices in the wild carry empty elements here, which the schema
     // allows: they read as empty text rather than ending the run.
     std::string_view name;
@@ -82,7 +84,10 @@ void ExtractAttachments(const XmlNode& body, const std::string& folder) {
           }
           file_name = UnusedName(file_name, written);
           decodable = WriteDecoded(folder + file_name, text);
-          if (decodable) written.insert(std::move(file_name));
+          if (decodable) {
+            if (file_of_block.empty()) file_of_block = file_name;
+            written.insert(std::move(file_name));
+          }
         }
         if (!decodable) {
           WriteLine("L'allegato " + std::to_string(block_number) +
@@ -92,6 +97,7 @@ void ExtractAttachments(const XmlNode& body, const std::string& folder) {
       }
     }
   }
+  return files;
 }
 
 }  // namespace quillovar

@@ -2,6 +2,7 @@
 #define QUILLOVAR_INVOICE_ATTACHMENTS_H_
 
 #include <string>
+#include <vector>
 
 #include "invoice/xml_document.h"
 
@@ -16,10 +17,14 @@ namespace quillovar {
 // name. Base64 that cannot be decoded, or an empty Attachment, gives the
 // line "L'allegato N non è codificato Base64 correttamente." and no file.
 //
+// Returns, for each sibling visited in order, the name of the (first) file
+// written for it, or an empty name when it wrote none.
+//
 // Throws Error EFCreateError / EWriteError when a file cannot be written
 // (files written before stay whole), and EXMLDocError for a block child that
 // holds elements.
-void ExtractAttachments(const XmlNode& body, const std::string& folder);
+std::vector<std::string> ExtractAttachments(const XmlNode& body,
+                                            const std::string& folder);
 
 }  // namespace quillovar
 

@@ -1,7 +1,5 @@
 #include "invoice/invoice.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 #include "invoice/attachments.h"
@@ -60,13 +58,13 @@ std::optional<DateAndNumber> ReadDateAndNumber(const XmlNode& body) {
   return result;
 }
 
-// Everything but the closing rename. Sets *name_computed once *file_name
-// holds the new name, so that the caller knows whether renaming is due.
-void RunInvoiceStep(std::string* file_name, std::string* previous_name,
-                    bool rinomina, std::optional<std::string_view> content,
-                    bool* name_computed) {
+// The step up to its first error: fills *step as it goes, so that what was
+// computed before an error is still known.
+void RunInvoiceStep(const std::string& xml_name, bool rename,
+                    std::optional<std::string_view> content,
+                    InvoiceStep* step) {
   const std::unique_ptr<XmlDocument> document =
-      content ? XmlDocument::Parse(*content) : XmlDocument::LoadFile(*file_name);
+      content ? XmlDocument::Parse(*content) : XmlDocument::LoadFile(xml_name);
   const XmlNode& root = *document->root();
   if (!EqualsIgnoringAsciiCase(root.local_name(), "FatturaElettronica")) {
     WriteLine("Non è una Fattura Elettronica.");
@@ -74,58 +72,41 @@ void RunInvoiceStep(std::string* file_name, std::string* previous_name,
   }
 
   std::string supplier;
-  if (rinomina) {
+  if (rename) {
     std::optional<std::string> found = ReadSupplier(root);
     if (!found) return;
     supplier = std::move(*found);
   }
   const XmlNode* body = root.Child("FatturaElettronicaBody");
   if (body == nullptr) return;
-  if (rinomina) {
+  if (rename) {
     const std::optional<DateAndNumber> found = ReadDateAndNumber(*body);
     if (!found) return;
-    *previous_name = *file_name;
-    *file_name = std::string(WithoutExtension(*file_name)) + " " +
-                 CleanFileName(supplier) + " " + CleanFileName(found->date) +
-                 " " + CleanFileName(found->number) + ".xml";
-    *name_computed = true;
+    step->new_name = std::string(WithoutExtension(xml_name)) + " " +
+                     CleanFileName(supplier) + " " +
+                     CleanFileName(found->date) + " " +
+                     CleanFileName(found->number) + ".xml";
   }
 
-  const std::string folder(WithoutExtension(*file_name));
+  const std::string folder(WithoutExtension(step->new_name.value_or(xml_name)));
   if (!IsFolder(folder)) {
     // A failure shows when the first attachment is written.
     CreateFolder(folder);
   }
-  ExtractAttachments(*body, folder + "/");
-}
-
-void RenameInvoiceFile(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    WriteLine("Errore durante il cambio di nome: " + std::to_string(errno));
-    EndRun(7);
-  }
+  step->attachments = ExtractAttachments(*body, folder + "/");
 }
 
 }  // namespace
 
-void ProcessInvoice(std::string* file_name, std::string* previous_name,
-                    bool rinomina, std::optional<std::string_view> content) {
-  bool name_computed = false;
+InvoiceStep ProcessInvoice(const std::string& xml_name, bool rename,
+                           std::optional<std::string_view> content) {
+  InvoiceStep step;
   try {
-    RunInvoiceStep(file_name, previous_name, rinomina, content, &name_computed);
+    RunInvoiceStep(xml_name, rename, content, &step);
   } catch (...) {
-    // An error before the new name was known leaves nothing to rename: the
-    // error itself is what the user needs to see.
-    if (rinomina && name_computed) {
-      RenameInvoiceFile(*previous_name, *file_name);
-    }
-    throw;
+    step.error = std::current_exception();
   }
-  // A step that returned early still attempts the rename, which then fails
-  // on the stale names and tells the user nothing was renamed.
-  if (rinomina) {
-    RenameInvoiceFile(*previous_name, *file_name);
-  }
+  return step;
 }
 
 }  // namespace quillovar
