@@ -43,6 +43,9 @@ constexpr std::string_view kUsage[] = {
     "DataFattura e NumeroFattura",
 };
 
+constexpr std::string_view kWrongKindLine =
+    "Errore: il file deve essere .xml oppure .xml.p7m";
+
 [[noreturn]] void End(ExitCode code) { EndRun(static_cast<int>(code)); }
 
 [[noreturn]] void EndWithLine(std::string_view line, ExitCode code) {
@@ -83,17 +86,6 @@ CommandLine ScanArguments(int argc, char** argv) {
   return line;
 }
 
-// The XML file an envelope is unwrapped into: the envelope's name without
-// ".p7m", with ".xml" added when that leaves none, so that x.p7m gives x.xml
-// and its attachment folder x does not clash with it.
-std::string XmlNameOf(const std::string& envelope) {
-  std::string name(WithoutExtension(envelope));
-  if (!EqualsIgnoringAsciiCase(Extension(name), ".xml")) {
-    name += ".xml";
-  }
-  return name;
-}
-
 // The closing step of the invoice step: with renaming on, the XML file takes
 // its new name once the step computed it, even when an error ended the step
 // after that. A step that returned early without an error still attempts the
@@ -128,6 +120,12 @@ void Run(int argc, char** argv) {
     EndWithLine("Errore: il file <" + command_line.first_name + "> non esiste.",
                 ExitCode::kNotFound);
   }
+  const std::string_view extension = Extension(command_line.file);
+  const bool envelope = EqualsIgnoringAsciiCase(extension, ".p7m");
+  if (!HasUsableStem(command_line.file) ||
+      (envelope && !HasUsableStem(XmlNameOfEnvelope(command_line.file)))) {
+    EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
+  }
   const Settings settings = ReadSettings(SettingsPath(), command_line.switches);
 
   std::string file = command_line.file;
@@ -147,20 +145,18 @@ void Run(int argc, char** argv) {
     }
   }
 
-  const std::string_view extension = Extension(command_line.file);
   std::string xml_name;
   InvoiceStep step;
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = file;
     step = ProcessInvoice(xml_name, settings.rename);
-  } else if (EqualsIgnoringAsciiCase(extension, ".p7m")) {
-    xml_name = XmlNameOf(file);
+  } else if (envelope) {
+    xml_name = XmlNameOfEnvelope(file);
     InitCryptoLibrary();
     const FileBytes content = UnwrapEnvelope(file, xml_name);
     step = ProcessInvoice(xml_name, settings.rename, content.view());
   } else {
-    EndWithLine("Errore: il file deve essere .xml oppure .xml.p7m",
-                ExitCode::kWrongKind);
+    EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
   if (settings.rename) {
     xml_name = RenameAfterInvoiceStep(step, xml_name, moved_from);

@@ -1,5 +1,7 @@
 #include "text/path_text.h"
 
+#include "text/text_helpers.h"
+
 namespace quillovar {
 
 std::string_view FolderPart(std::string_view path) {
@@ -20,6 +22,23 @@ std::string_view Extension(std::string_view path) {
 
 std::string_view WithoutExtension(std::string_view path) {
   return path.substr(0, path.size() - Extension(path).size());
+}
+
+bool HasUsableStem(std::string_view path) {
+  const std::string_view stem = WithoutExtension(NamePart(path));
+  return !stem.empty() && stem != "." && stem != "..";
+}
+
+std::string XmlNameOfEnvelope(std::string_view envelope) {
+  std::string_view name = envelope;
+  while (EqualsIgnoringAsciiCase(Extension(name), ".p7m")) {
+    name = WithoutExtension(name);
+  }
+  std::string xml(name);
+  if (!EqualsIgnoringAsciiCase(Extension(xml), ".xml")) {
+    xml += ".xml";
+  }
+  return xml;
 }
 
 }  // namespace quillovar

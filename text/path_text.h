@@ -15,6 +15,18 @@ std::string_view NamePart(std::string_view path);    // "a/b.xml" -> "b.xml"
 std::string_view Extension(std::string_view path);   // "x.xml.p7m" -> ".p7m"
 std::string_view WithoutExtension(std::string_view path);  // -> "x.xml"
 
+// True when the name part of path, without its extension, is neither empty
+// nor "." nor "..": only then does the name give an attachment folder of its
+// own beside the file (".xml" would give "/", "..xml" the file's own folder).
+bool HasUsableStem(std::string_view path);
+
+// The XML file an envelope is unwrapped into: the envelope's name without
+// every trailing ".p7m" (an invoice signed twice is "x.xml.p7m.p7m"), with
+// ".xml" added when that leaves another extension or none, so that x.p7m
+// gives x.xml and its attachment folder x does not clash with it. Letter
+// case is ignored in both extensions.
+std::string XmlNameOfEnvelope(std::string_view envelope);
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_TEXT_PATH_TEXT_H_

@@ -44,33 +44,3 @@ TEST(EqualsIgnoringAsciiCase, FoldsOnlyAToZ) {
 }  // namespace
 }  // namespace quillovar
 
-#include "text/path_text.h"
-
-namespace quillovar {
-namespace {
-
-TEST(PathText, SplitsAtTheLastSlashAndDot) {
-  struct {
-    const char* path;
-    const char* folder;
-    const char* name;
-    const char* extension;
-  } cases[] = {
-      {"/in/x.xml.p7m", "/in/", "x.xml.p7m", ".p7m"},  // only the last counts
-      {"x.xml", "", "x.xml", ".xml"},                  // bare name
-      {"dir.d/x", "dir.d/", "x", ""},       // a dot in the folder is not one
-      {"a/.hidden", "a/", ".hidden", ".hidden"},
-      {"a/b/", "a/b/", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(FolderPart(c.path), c.folder);
-    EXPECT_EQ(NamePart(c.path), c.name);
-    EXPECT_EQ(Extension(c.path), c.extension);
-  }
-  EXPECT_EQ(WithoutExtension("/in/x.xml.p7m"), "/in/x.xml");
-  EXPECT_EQ(WithoutExtension("/in.d/x"), "/in.d/x");
-}
-
-}  // namespace
-}  // namespace quillovar

@@ -3,6 +3,7 @@
 // errors that end a run; and the real envelopes of tests/data/corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,15 +109,34 @@ TEST(EnvelopeE2E, EveryFormIsUnwrappedThenItsAttachmentsWritten) {
   EXPECT_FALSE(Exists(program_folder + "quillovar.tmp.p7m"));
 }
 
-TEST(EnvelopeE2E, EnvelopeWithoutXmlInItsNameGivesAnXmlFile) {
-  TempDir dir;
+TEST(EnvelopeE2E, TheXmlFileIsNamedAfterTheEnvelope) {
   const std::string xml = SampleInvoice();
-  WriteFile(dir / "fattura.p7m", SignDer(xml));
-  const RunResult r = RunQuillovar({"fattura.p7m"}, dir.path());
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "fattura.xml"), xml);
-  EXPECT_EQ(ListFolder(dir / "fattura"),
-            (std::vector<std::string>{"ddt.txt", "fattura.pdf"}));
+  const struct {
+    const char* envelope;
+    std::string bytes;
+    const char* xml_file;
+    const char* rule;
+  } cases[] = {
+      {"fattura.p7m", SignDer(xml), "fattura.xml",
+       "without .xml, one is added so that file and folder do not clash"},
+      {"x.XML.P7M", SignDer(xml), "x.XML", "the last extension goes"},
+      {"x.xml.p7m.p7m", SignDer(SignDer(xml)), "x.xml",
+       "signed twice: every trailing .p7m goes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    WriteFile(dir / c.envelope, c.bytes);
+    const RunResult r = RunQuillovar({c.envelope}, dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string folder(c.xml_file, std::string(c.xml_file).rfind('.'));
+    std::vector<std::string> names = {c.envelope, folder, c.xml_file};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(ListFolder(dir.path()), names);
+    EXPECT_EQ(ReadFile(dir / c.xml_file), xml);
+    EXPECT_EQ(ListFolder(dir / folder),
+              (std::vector<std::string>{"ddt.txt", "fattura.pdf"}));
+  }
 }
 
 TEST(EnvelopeE2E, ErrorsEndTheRunWithTheirReport) {

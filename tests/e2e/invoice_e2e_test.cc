@@ -139,6 +139,29 @@ TEST_F(InvoiceE2E, ExtensionDecidesTheStep) {
   EXPECT_FALSE(Exists(Path("notes")));
 }
 
+TEST_F(InvoiceE2E, ANameWithoutAStemIsRefusedBeforeAnythingIsWritten) {
+  // Another invoice beside them, which an attachment named like it must not
+  // replace: "in/.xml" would write its attachments into "in/" itself.
+  const std::string other = Invoice(Block("b.txt", "B"));
+  const std::string hostile = Invoice(Block("altra.xml", "overwritten"));
+  for (const char* name :
+       {".xml", "..xml", "...xml", ".XML", ".p7m", ".xml.p7m", "...p7m",
+        "...xml.p7m", "..xml.p7m.p7m"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    testing::Shell("mkdir '" + (dir / "in") + "' '" + (dir / "in/sub") + "'");
+    WriteFile(dir / "in/altra.xml", other);
+    // A .p7m that holds plain XML is read as its own content.
+    WriteFile(dir / (std::string("in/sub/") + name), hostile);
+    const RunResult r = RunQuillovar({std::string("in/sub/") + name}, dir.path());
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.out, "Errore: il file deve essere .xml oppure .xml.p7m\n");
+    EXPECT_EQ(ListFolder(dir / "in"), (std::vector<std::string>{"altra.xml", "sub"}));
+    EXPECT_EQ(ListFolder(dir / "in/sub"), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFile(dir / "in/altra.xml"), other);
+  }
+}
+
 // One invoice per row; the attachment folder must hold exactly `files`.
 struct AttachmentCase {
   std::string body;
@@ -416,12 +439,6 @@ TEST_F(InvoiceE2E, OutputThatCannotBeWrittenIsAnError) {
             "Exception EInOutError in module quillovar at 00000000.\n"
             "Disk full.\n\n");
 }
-
-}  // namespace
-}  // namespace quillovar
-
-namespace quillovar {
-namespace {
 
 // The bundled sample, a real-world shape: prefix p:, two Allegati blocks
 // (one named without an extension), date and number to rename after.
