@@ -1,7 +1,8 @@
 #include "invoice/attachments.h"
 
-#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -13,20 +14,32 @@
 namespace quillovar {
 namespace {
 
-// A name this run has not written yet: "fattura.pdf", then
-// "fattura (2).pdf", "fattura (3).pdf" ...
-std::string UnusedName(const std::string& name,
-                       const std::set<std::string>& written) {
-  if (!written.contains(name)) return name;
-  const std::string_view stem = WithoutExtension(name);
-  const std::string_view extension = Extension(name);
-  for (int n = 2;; ++n) {
-    std::string candidate(stem);
-    candidate.append(" (").append(std::to_string(n)).append(")");
-    candidate.append(extension);
-    if (!written.contains(candidate)) return candidate;
+// The names this run has written, and for each name asked for twice the
+// next number to try, so that a thousand blocks of one name cost a thousand
+// steps rather than half a million.
+class WrittenNames {
+ public:
+  // A name this run has not written yet: "fattura.pdf", then
+  // "fattura (2).pdf", "fattura (3).pdf" ...
+  std::string Unused(const std::string& name) {
+    if (!written_.contains(name)) return name;
+    const std::string_view stem = WithoutExtension(name);
+    const std::string_view extension = Extension(name);
+    int& n = next_number_.try_emplace(name, 2).first->second;
+    for (;; ++n) {
+      std::string candidate(stem);
+      candidate.append(" (").append(std::to_string(n)).append(")");
+      candidate.append(extension);
+      if (!written_.contains(candidate)) return candidate;
+    }
   }
-}
+
+  void Add(std::string name) { written_.insert(std::move(name)); }
+
+ private:
+  std::unordered_set<std::string> written_;
+  std::unordered_map<std::string, int> next_number_;
+};
 
 // Decodes text straight into the file, a piece at a time; the file replaces
 // an earlier file of that name only when complete. Returns false, leaving no
@@ -53,7 +66,7 @@ bool WriteDecoded(const std::string& path, std::string_view text) {
 std::vector<std::string> ExtractAttachments(const XmlNode& body,
                                             const std::string& folder) {
   std::vector<std::string> files;
-  std::set<std::string> written;
+  WrittenNames written;
   int block_number = 1;
   for (const XmlNode* block = body.Child("Allegati"); block != nullptr;
        block = block->next_sibling(), ++block_number) {
@@ -82,11 +95,11 @@ std::vector<std::string> ExtractAttachments(const XmlNode& body,
           if (file_name.find('.') == std::string::npos) {
             file_name.append(".").append(CleanFileName(format));
           }
-          file_name = UnusedName(file_name, written);
+          file_name = written.Unused(file_name);
           decodable = WriteDecoded(folder + file_name, text);
           if (decodable) {
             if (file_of_block.empty()) file_of_block = file_name;
-            written.insert(std::move(file_name));
+            written.Add(std::move(file_name));
           }
         }
         if (!decodable) {

@@ -238,6 +238,11 @@ TEST_F(InvoiceE2E, AttachmentBlocks) {
        "", {{"fattura.pdf", "1"}, {"fattura (2).pdf", "2"},
             {"fattura (3).pdf", "3"}},
        "duplicate names are numbered"},
+      {Block("a.pdf", "1") + Block("a (2).pdf", "2") + Block("a.pdf", "3") +
+           Block("a (2).pdf", "4") + Block("a.pdf", "5"),
+       "", {{"a.pdf", "1"}, {"a (2).pdf", "2"}, {"a (3).pdf", "3"},
+            {"a (2) (2).pdf", "4"}, {"a (4).pdf", "5"}},
+       "a number already taken by a name of its own is skipped"},
   };
   int n = 0;
   for (const AttachmentCase& c : cases) {
@@ -249,6 +254,24 @@ TEST_F(InvoiceE2E, AttachmentBlocks) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(FilesIn(Path(name)), c.files);
   }
+}
+
+// A stranger's small invoice must not keep the program busy: numbering
+// same-named attachments is linear. 20,000 blocks took 21 s of processor
+// time when every block counted up from 2 again.
+TEST_F(InvoiceE2E, ManySameNamedAttachmentsAreNumberedInLinearTime) {
+  constexpr int kBlocks = 20000;
+  std::string body;
+  for (int i = 0; i < kBlocks; ++i) body += Block("a.txt", "x");
+  WriteFile(Path("many.xml"), Invoice(body));
+  testing::RunOptions options;
+  options.before_exec_shell = "ulimit -t 10;";  // seconds of processor time
+  const RunResult r = RunQuillovar({"many.xml"}, dir_.path(), options);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> names = ListFolder(Path("many"));
+  ASSERT_EQ(names.size(), size_t{kBlocks});
+  EXPECT_TRUE(Exists(Path("many/a.txt")));
+  EXPECT_TRUE(Exists(Path("many/a (20000).txt")));
 }
 
 TEST_F(InvoiceE2E, RunningTwiceReplacesFilesWithoutNumbering) {
