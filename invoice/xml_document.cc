@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "invoice/bulk_text.h"
+#include "invoice/entity_depth.h"
 #include "platform/files.h"
 #include "text/error.h"
 #include "text/text_helpers.h"
@@ -185,7 +186,8 @@ bool EndsLine(std::string_view source, size_t pos) {
 // The first 40 characters of line number `line` (from 1) of the source.
 std::string SourceLine(std::string_view source, unsigned long line) {
   size_t pos = 0;
-  for (unsigned long current = 1; current < line && pos < source.size(); ++pos) {
+  for (unsigned long current = 1; current < line && pos < source.size();
+       ++pos) {
     if (EndsLine(source, pos)) ++current;
   }
   std::string out;
@@ -220,6 +222,7 @@ class XmlTreeBuilder {
     XML_SetUnknownEncodingHandler(p, &UnknownEncoding, nullptr);
     // NONET: invoices come from strangers; never read what they point at.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(p, &XmlTreeBuilder::OnEntityDeclaration);
   }
 
   // Parses the whole text; throws EDOMParseError with the reason, the line
@@ -241,10 +244,11 @@ class XmlTreeBuilder {
   [[noreturn]] void ThrowParseError(std::string_view source) {
     const XML_Parser p = parser_.get();
     const unsigned long line = XML_GetCurrentLineNumber(p);
-    throw Error("EDOMParseError",
-                std::string(XML_ErrorString(XML_GetErrorCode(p))) +
-                    "\nLine: " + std::to_string(line) + "\n" +
-                    SourceLine(source, line));
+    const std::string reason = entities_too_deep_
+                                   ? "entity references nested too deeply"
+                                   : XML_ErrorString(XML_GetErrorCode(p));
+    throw Error("EDOMParseError", reason + "\nLine: " + std::to_string(line) +
+                                      "\n" + SourceLine(source, line));
   }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name,
@@ -285,8 +289,24 @@ class XmlTreeBuilder {
         static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
     self->bulk_->Expand(offset, chars, &self->next_run_,
                         [&](std::string_view piece, bool is_run, bool has_cr) {
-                          is_run ? text.AppendRun(piece, has_cr) : text.Append(piece);
+                          is_run ? text.AppendRun(piece, has_cr)
+                                 : text.Append(piece);
                         });
+  }
+
+  static void XMLCALL OnEntityDeclaration(void* data, const XML_Char* name,
+                                          int parameter, const XML_Char* value,
+                                          int value_length, const XML_Char*,
+                                          const XML_Char*, const XML_Char*,
+                                          const XML_Char*) {
+    auto* self = static_cast<XmlTreeBuilder*>(data);
+    if (value == nullptr) return;  // external: never loaded
+    if (!self->entity_depths_.Declare(
+            parameter != 0, name,
+            std::string_view(value, static_cast<size_t>(value_length)))) {
+      self->entities_too_deep_ = true;
+      XML_StopParser(self->parser_.get(), XML_FALSE);
+    }
   }
 
   static void XMLCALL OnCdataStart(void* data) {
@@ -323,8 +343,10 @@ class XmlTreeBuilder {
     size_t skip = 2 + std::strlen(target);
     if (self->bulk_ != nullptr) {
       const std::string_view s = self->bulk_->shortened();
-      const size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
-      while (at + skip < s.size() && IsWhiteSpace(s.substr(at + skip, 1))) ++skip;
+      const size_t at =
+          static_cast<size_t>(XML_GetCurrentByteIndex(self->parser_.get()));
+      while (at + skip < s.size() && IsWhiteSpace(s.substr(at + skip, 1)))
+        ++skip;
     }
     node->text_.Append(self->RestoredText(text, skip, 2));
   }
@@ -371,7 +393,8 @@ class XmlTreeBuilder {
     }
     XmlNode* parent = stack_.back();
     XmlNode* before = before_text_;
-    (before == nullptr ? parent->first_child_ : before->next_sibling_) = nullptr;
+    (before == nullptr ? parent->first_child_ : before->next_sibling_) =
+        nullptr;
     parent->last_child_ = before;
     --parent->child_count_;
     document_->nodes_.pop_back();
@@ -385,6 +408,8 @@ class XmlTreeBuilder {
   XmlNode* open_text_ = nullptr;
   XmlNode* before_text_ = nullptr;  // the sibling before open_text_
   bool in_cdata_ = false;
+  EntityDepths entity_depths_;
+  bool entities_too_deep_ = false;
 };
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ std::unique_ptr<XmlDocument> Parse(const std::string& xml) {
 // "kind:name-or-text" for each child, to compare a node's children at once.
 std::vector<std::string> Children(const XmlNode& node) {
   std::vector<std::string> out;
-  for (const XmlNode* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+  for (const XmlNode* c = node.first_child(); c != nullptr;
+       c = c->next_sibling()) {
     switch (c->kind()) {
       case XmlNode::Kind::kElement:
         out.push_back("element:" + std::string(c->local_name()));
@@ -122,8 +124,9 @@ TEST(XmlDocument, ParseErrorsGiveReasonLineAndSourceText) {
        "unbound prefix\nLine: 2\n<p:FatturaElettronica>",
        "namespace processing is on"},
       {"<a>\r\n<b></a>", "mismatched tag\nLine: 2\n<b></a>", "CR LF lines"},
-      {"<a>" + std::string(60, 'x') + "<", "unclosed token\nLine: 1\n<a>" +
-       std::string(37, 'x'), "40 characters of the line"},
+      {"<a>" + std::string(60, 'x') + "<",
+       "unclosed token\nLine: 1\n<a>" + std::string(37, 'x'),
+       "40 characters of the line"},
       {"", "no element found\nLine: 1\n", "empty input"},
   };
   for (const auto& c : cases) {
@@ -148,7 +151,8 @@ TEST(XmlDocument, EncodingsArriveAsUtf8) {
        "Latin-1 natively"},
       {std::string("\xFF\xFE<\0r\0>\0\xE8\0<\0/\0r\0>\0", 18), "\xC3\xA8",
        "UTF-16 with a byte order mark"},
-      {"\xEF\xBB\xBF<r>\xC3\xA8</r>", "\xC3\xA8", "UTF-8 with a byte order mark"},
+      {"\xEF\xBB\xBF<r>\xC3\xA8</r>", "\xC3\xA8",
+       "UTF-8 with a byte order mark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -163,8 +167,8 @@ TEST(XmlDocument, EncodingsArriveAsUtf8) {
 TEST(XmlDocument, NeverLoadsExternalEntitiesAndStopsEntityBombs) {
   testing::TempDir dir;
   testing::WriteFile(dir / "secret.txt", "SECRET");
-  auto doc = Parse("<!DOCTYPE r [<!ENTITY e SYSTEM 'file://" + (dir / "secret.txt") +
-                   "'>]><r>a&e;b</r>");
+  auto doc = Parse("<!DOCTYPE r [<!ENTITY e SYSTEM 'file://" +
+                   (dir / "secret.txt") + "'>]><r>a&e;b</r>");
   EXPECT_EQ(doc->root()->Value(), "ab");
 
   std::string bomb = "<!DOCTYPE r [<!ENTITY a0 'xxxxxxxxxxxxxxxxxxxxxxxx'>";
@@ -177,7 +181,29 @@ TEST(XmlDocument, NeverLoadsExternalEntitiesAndStopsEntityBombs) {
   bomb += "]><r>&a9;</r>";
   const Error e = ErrorOf([&] { Parse(bomb); });
   EXPECT_EQ(e.kind(), "EDOMParseError");
-  EXPECT_NE(e.message().find("amplification"), std::string::npos) << e.message();
+  EXPECT_NE(e.message().find("amplification"), std::string::npos)
+      << e.message();
+}
+
+// A chain of entities each referring to the one before expands to a few
+// bytes but ran the parser out of stack.
+TEST(XmlDocument, EntityChainsAreRefusedNotFollowedUntilTheStackEnds) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "declared last to first" : "first to last");
+    std::vector<std::string> declarations = {"<!ENTITY e0 'x'>"};
+    for (int i = 1; i < 30000; ++i) {
+      declarations.push_back("<!ENTITY e" + std::to_string(i) + " '&e" +
+                             std::to_string(i - 1) + ";'>");
+    }
+    if (reversed) std::reverse(declarations.begin(), declarations.end());
+    std::string xml = "<!DOCTYPE r [\n";
+    for (const std::string& d : declarations) xml += d + "\n";
+    xml += "]>\n<r>&e29999;</r>";
+    const Error e = ErrorOf([&] { Parse(xml); });
+    EXPECT_EQ(e.kind(), "EDOMParseError");
+    EXPECT_EQ(e.message().substr(0, e.message().find('\n')),
+              "entity references nested too deeply");
+  }
 }
 
 TEST(XmlDocument, LoadFileReadsInChunksAndReportsMissingFiles) {
@@ -219,7 +245,8 @@ namespace {
 TEST(XmlDocument, ShorteningLongTextChangesNothing) {
   const std::string run = [] {
     std::string s;
-    for (int i = 0; i < 40; ++i) s += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo+/=\r\n";
+    for (int i = 0; i < 40; ++i)
+      s += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo+/=\r\n";
     return s;
   }();
   const std::string lf_run = [&] {
@@ -245,13 +272,15 @@ TEST(XmlDocument, ShorteningLongTextChangesNothing) {
       {"<r a='>" + run + "<'/>", "an attribute value with '<' (malformed)"},
       {"<r>" + blanks + "<a>1</a>" + blanks + "</r>", "white space only"},
       {"<r><a>" + run + "</a>\n\n<b></c></r>", "an error after runs"},
-      {"<r>\n<a>" + run + "</a>" + run + "<b>&bad;</b></r>", "undefined entity"},
+      {"<r>\n<a>" + run + "</a>" + run + "<b>&bad;</b></r>",
+       "undefined entity"},
       {">" + run + "<r/>", "text before the root (malformed)"},
       {"<?xml version='1.0'?>42" + run + "<r/>",
        "text after the declaration (malformed): the message is Expat's own"},
       {"<?xml version='1.0'?>" + blanks + "<r/>",
        "white space after the declaration is no mistake"},
-      {"<r/>" + blanks + "<!--c-->", "white space after the root is no mistake"},
+      {"<r/>" + blanks + "<!--c-->",
+       "white space after the root is no mistake"},
       {"<r/>>" + run + "<x/>", "after the root (malformed)"},
       {"<?xml version='1.0' encoding='ISO-8859-1'?><r><a>\xE8>" + run +
            "</a></r>",
