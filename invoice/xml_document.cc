@@ -1,7 +1,6 @@
 #include "invoice/xml_document.h"
 
 #include <expat.h>
-#include <iconv.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 
 #include "invoice/bulk_text.h"
 #include "invoice/entity_depth.h"
+#include "invoice/iconv_ptr.h"
+#include "invoice/source_line.h"
 #include "platform/files.h"
 #include "text/error.h"
 #include "text/text_helpers.h"
@@ -132,18 +133,12 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserFree>;
 
-struct IconvClose {
-  void operator()(iconv_t cd) const { iconv_close(cd); }
-};
-using IconvPtr = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose>;
-
 // Single-byte encodings that Expat does not know, served with a table made
 // by asking iconv for each byte. Multi-byte and stateful encodings are
 // refused, which Expat reports as an unknown encoding.
 int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  IconvPtr cd(iconv_open("UTF-32LE", name));
-  if (cd.get() == reinterpret_cast<iconv_t>(-1)) {
-    cd.release();
+  const IconvPtr cd = OpenIconv("UTF-32LE", name);
+  if (cd == nullptr) {
     return XML_STATUS_ERROR;
   }
   for (int byte = 0; byte < 256; ++byte) {
@@ -176,30 +171,6 @@ bool IsWhiteSpace(std::string_view text) {
   return true;
 }
 
-// Line breaks as Expat counts them: CR, LF and CR LF each end a line.
-bool EndsLine(std::string_view source, size_t pos) {
-  return source[pos] == '\n' ||
-         (source[pos] == '\r' &&
-          (pos + 1 >= source.size() || source[pos + 1] != '\n'));
-}
-
-// The first 40 characters of line number `line` (from 1) of the source.
-std::string SourceLine(std::string_view source, unsigned long line) {
-  size_t pos = 0;
-  for (unsigned long current = 1; current < line && pos < source.size();
-       ++pos) {
-    if (EndsLine(source, pos)) ++current;
-  }
-  std::string out;
-  for (size_t chars = 0; pos < source.size(); ++pos) {
-    const char c = source[pos];
-    if (c == '\n' || c == '\r') break;
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && chars++ == 40) break;
-    out.push_back(c);
-  }
-  return out;
-}
-
 }  // namespace
 
 // Builds the tree from Expat's events. Text is collected straight into a new
@@ -223,6 +194,7 @@ class XmlTreeBuilder {
     // NONET: invoices come from strangers; never read what they point at.
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetEntityDeclHandler(p, &XmlTreeBuilder::OnEntityDeclaration);
+    XML_SetXmlDeclHandler(p, &XmlTreeBuilder::OnXmlDeclaration);
   }
 
   // Parses the whole text; throws EDOMParseError with the reason, the line
@@ -247,8 +219,9 @@ class XmlTreeBuilder {
     const std::string reason = entities_too_deep_
                                    ? "entity references nested too deeply"
                                    : XML_ErrorString(XML_GetErrorCode(p));
-    throw Error("EDOMParseError", reason + "\nLine: " + std::to_string(line) +
-                                      "\n" + SourceLine(source, line));
+    throw Error("EDOMParseError",
+                reason + "\nLine: " + std::to_string(line) + "\n" +
+                    SourceLine(source, declared_encoding_, line));
   }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name,
@@ -292,6 +265,13 @@ class XmlTreeBuilder {
                           is_run ? text.AppendRun(piece, has_cr)
                                  : text.Append(piece);
                         });
+  }
+
+  static void XMLCALL OnXmlDeclaration(void* data, const XML_Char*,
+                                       const XML_Char* encoding, int) {
+    if (encoding != nullptr) {
+      static_cast<XmlTreeBuilder*>(data)->declared_encoding_ = encoding;
+    }
   }
 
   static void XMLCALL OnEntityDeclaration(void* data, const XML_Char* name,
@@ -408,6 +388,7 @@ class XmlTreeBuilder {
   XmlNode* open_text_ = nullptr;
   XmlNode* before_text_ = nullptr;  // the sibling before open_text_
   bool in_cdata_ = false;
+  std::string declared_encoding_;  // for the report's source line
   EntityDepths entity_depths_;
   bool entities_too_deep_ = false;
 };

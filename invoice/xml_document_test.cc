@@ -128,6 +128,14 @@ TEST(XmlDocument, ParseErrorsGiveReasonLineAndSourceText) {
        "unclosed token\nLine: 1\n<a>" + std::string(37, 'x'),
        "40 characters of the line"},
       {"", "no element found\nLine: 1\n", "empty input"},
+      {"<?xml version='1.0' encoding='windows-1252'?>\n<r>\xE8</a>",
+       "mismatched tag\nLine: 2\n<r>\xC3\xA8</a>",
+       "the line is quoted in UTF-8 from the declared encoding"},
+      {std::string("\xFF\xFE<\0r\0>\0\xE8\0<\0/\0a\0>\0", 18),
+       "mismatched tag\nLine: 1\n<r>\xC3\xA8</a>", "from UTF-16 too"},
+      {"<r>\xE8</r>",
+       "not well-formed (invalid token)\nLine: 1\n<r>\xEF\xBF\xBD</r>",
+       "a byte that is not UTF-8 is quoted as U+FFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
