@@ -22,22 +22,29 @@ const XmlNode* Descend(const XmlNode* node,
   return node;
 }
 
-// The supplier as the invoice names it: the company name, or surname and
-// first name of a person. nullopt when the header lacks them.
-std::optional<std::string> ReadSupplier(const XmlNode& root) {
-  const XmlNode* anagrafica =
-      Descend(&root, {"FatturaElettronicaHeader", "CedentePrestatore",
-                      "DatiAnagrafici", "Anagrafica"});
-  if (anagrafica == nullptr) return std::nullopt;
-  if (const XmlNode* company = anagrafica->Child("Denominazione")) {
+// The supplier's names: the company name, or surname and first name of a
+// person, as children of one element. nullopt when they are missing.
+std::optional<std::string> ReadNames(const XmlNode* names) {
+  if (names == nullptr) return std::nullopt;
+  if (const XmlNode* company = names->Child("Denominazione")) {
     return std::string(company->Value());
   }
-  const XmlNode* first_name = anagrafica->Child("Nome");
+  const XmlNode* first_name = names->Child("Nome");
   if (first_name == nullptr) return std::nullopt;
   const std::string_view nome = first_name->Value();
-  const XmlNode* surname = anagrafica->Child("Cognome");
+  const XmlNode* surname = names->Child("Cognome");
   if (surname == nullptr) return std::nullopt;
   return std::string(surname->Value()) + " " + std::string(nome);
+}
+
+// The supplier as the invoice names it. A simplified invoice has the names
+// straight under CedentePrestatore.
+std::optional<std::string> ReadSupplier(const XmlNode& root, bool simplified) {
+  const XmlNode* supplier =
+      Descend(&root, {"FatturaElettronicaHeader", "CedentePrestatore"});
+  return ReadNames(simplified
+                       ? supplier
+                       : Descend(supplier, {"DatiAnagrafici", "Anagrafica"}));
 }
 
 struct DateAndNumber {
@@ -58,6 +65,15 @@ std::optional<DateAndNumber> ReadDateAndNumber(const XmlNode& body) {
   return result;
 }
 
+// The name after supplier, date and number (in suffix). A name that already
+// ends with them, renamed by an earlier run, is kept: running twice changes
+// nothing.
+std::string NewName(const std::string& xml_name, const std::string& suffix) {
+  const std::string_view stem = WithoutExtension(xml_name);
+  if (stem.ends_with(suffix)) return xml_name;
+  return std::string(stem) + suffix + ".xml";
+}
+
 // The step up to its first error: fills *step as it goes, so that what was
 // computed before an error is still known.
 void RunInvoiceStep(const std::string& xml_name, bool rename,
@@ -66,14 +82,19 @@ void RunInvoiceStep(const std::string& xml_name, bool rename,
   const std::unique_ptr<XmlDocument> document =
       content ? XmlDocument::Parse(*content) : XmlDocument::LoadFile(xml_name);
   const XmlNode& root = *document->root();
-  if (!EqualsIgnoringAsciiCase(root.local_name(), "FatturaElettronica")) {
+  // Simplified invoices (for small amounts) carry attachments, date and
+  // number in the same places; only the supplier is named differently.
+  const bool simplified = EqualsIgnoringAsciiCase(
+      root.local_name(), "FatturaElettronicaSemplificata");
+  if (!simplified &&
+      !EqualsIgnoringAsciiCase(root.local_name(), "FatturaElettronica")) {
     WriteLine("Non è una Fattura Elettronica.");
     return;
   }
 
   std::string supplier;
   if (rename) {
-    std::optional<std::string> found = ReadSupplier(root);
+    std::optional<std::string> found = ReadSupplier(root, simplified);
     if (!found) return;
     supplier = std::move(*found);
   }
@@ -82,10 +103,9 @@ void RunInvoiceStep(const std::string& xml_name, bool rename,
   if (rename) {
     const std::optional<DateAndNumber> found = ReadDateAndNumber(*body);
     if (!found) return;
-    step->new_name = std::string(WithoutExtension(xml_name)) + " " +
-                     CleanFileName(supplier) + " " +
-                     CleanFileName(found->date) + " " +
-                     CleanFileName(found->number) + ".xml";
+    step->new_name = NewName(xml_name, " " + CleanFileName(supplier) + " " +
+                                           CleanFileName(found->date) + " " +
+                                           CleanFileName(found->number));
   }
 
   const std::string folder(WithoutExtension(step->new_name.value_or(xml_name)));

@@ -17,7 +17,7 @@ using testing::RunQuillovar;
 using testing::TempDir;
 
 struct CorpusCase {
-  const char* file;      // under tests/data/corpus
+  const char* file;  // under tests/data/corpus
   int code;
   const char* out;
   const char* new_name;  // after /r; nullptr when the file keeps its name
@@ -55,9 +55,13 @@ const CorpusCase kCases[] = {
      "ESEMPIO TD24 ACME SRL 2021-02-24 90", nullptr},
     // Declared windows-1252 but written in UTF-8: read as declared.
     {"gobl-fatturapa/invoice-windows1252.xml", 0, "",
-     "invoice-windows1252 M\xC3\x82\xC2\xAA" "F. Services 2025-01-23 1", nullptr},
+     "invoice-windows1252 M\xC3\x82\xC2\xAA"
+     "F. Services 2025-01-23 1",
+     nullptr},
     {"gobl-fatturapa/invoice-simple.xml", 0, "",
-     "invoice-simple M\xC2\xAA" "F. Services 2023-03-02 SAMPLE-001", nullptr},
+     "invoice-simple M\xC2\xAA"
+     "F. Services 2023-03-02 SAMPLE-001",
+     nullptr},
     {"gobl-fatturapa/invoice-fund-contribution-mixed-retention.xml", 0, "",
      "invoice-fund-contribution-mixed-retention ROSSI GIANCARLO 2025-08-21 "
      "SAMPLE-003",
@@ -70,11 +74,11 @@ const CorpusCase kCases[] = {
      "unicode Ast\xC3\xA9rix le Gaulois 2019-02-14 1", nullptr},
     {"python-a38/dati_trasporto.xml", 0, "",
      "dati_trasporto Test denominazione 2019-01-01 1", nullptr},
+    // A simplified invoice: the supplier's name straight under
+    // CedentePrestatore.
+    {"fatturaelettronica-net/IT01234567890_FSM10.xml", 0, "",
+     "IT01234567890_FSM10 SOCIETA' ALPHA SRL 2019-01-01 123", nullptr},
     // Not invoices: the message, then the rename has nothing to rename.
-    {"fatturaelettronica-net/IT01234567890_FSM10.xml", 7,
-     "Non \xC3\xA8 una Fattura Elettronica.\n"
-     "Errore durante il cambio di nome: 2\n",
-     nullptr, nullptr},
     // The external entity names /etc/passwd; it is never read.
     {"simevo/malicious/entity_expansion.xml", 7,
      "Non \xC3\xA8 una Fattura Elettronica.\n"
@@ -90,7 +94,8 @@ TEST(CorpusE2E, EveryPlainInvoiceEndsAsItShould) {
   for (const CorpusCase& c : kCases) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    const std::string source = testing::DataPath(std::string("corpus/") + c.file);
+    const std::string source =
+        testing::DataPath(std::string("corpus/") + c.file);
     const std::string name = source.substr(source.rfind('/') + 1);
     testing::WriteFile(dir / name, ReadFile(source));
     const testing::RunResult r = RunQuillovar({"/r", name}, dir.path());

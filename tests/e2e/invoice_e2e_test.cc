@@ -14,16 +14,16 @@ namespace {
 
 using testing::EncodeBase64;
 using testing::Exists;
+using testing::Files;
+using testing::FilesIn;
 using testing::Lines;
 using testing::ListFolder;
 using testing::ReadFile;
+using testing::ReportHead;
 using testing::RunQuillovar;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFile;
-using testing::Files;
-using testing::FilesIn;
-using testing::ReportHead;
 
 constexpr char kPdf[] = "%PDF-1.4 fake\n\x00\x01\xFF end";
 const std::string kPdfBytes(kPdf, sizeof kPdf - 1);
@@ -41,7 +41,9 @@ std::string Block(const std::string& name, const std::string& bytes,
 
 std::string Supplier(const std::string& anagrafica) {
   return "<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici>"
-         "<Anagrafica>" + anagrafica + "</Anagrafica>"
+         "<Anagrafica>" +
+         anagrafica +
+         "</Anagrafica>"
          "</DatiAnagrafici></CedentePrestatore></FatturaElettronicaHeader>";
 }
 
@@ -51,15 +53,16 @@ std::string Invoice(const std::string& body_content,
                     const std::string& root = "p:FatturaElettronica") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root +
          " xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/"
-         "v1.2\" versione=\"FPR12\">\n" + header +
-         "\n<FatturaElettronicaBody>\n" + body_content +
+         "v1.2\" versione=\"FPR12\">\n" +
+         header + "\n<FatturaElettronicaBody>\n" + body_content +
          "\n</FatturaElettronicaBody>\n</" + root + ">\n";
 }
 
 std::string DatiGenerali(const std::string& date = "2019-05-23",
                          const std::string& number = "12/2019") {
   return "<DatiGenerali><DatiGeneraliDocumento><TipoDocumento>TD01"
-         "</TipoDocumento><Data>" + date + "</Data><Numero>" + number +
+         "</TipoDocumento><Data>" +
+         date + "</Data><Numero>" + number +
          "</Numero></DatiGeneraliDocumento></DatiGenerali>";
 }
 
@@ -100,14 +103,26 @@ TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
     std::string folder_written;  // empty: none
     const char* rule;
   } cases[] = {
-      {{"nope.xml"}, 2, "Errore: il file <nope.xml> non esiste.\n", "",
+      {{"nope.xml"},
+       2,
+       "Errore: il file <nope.xml> non esiste.\n",
+       "",
        "the missing name is shown as typed"},
-      {{"/a", "/R"}, 2, "Errore: il file <> non esiste.\n", "",
+      {{"/a", "/R"},
+       2,
+       "Errore: il file <> non esiste.\n",
+       "",
        "only switches: an empty name"},
-      {{"-a", "nope.xml"}, 2, "Errore: il file <-a> non esiste.\n", "",
+      {{"-a", "nope.xml"},
+       2,
+       "Errore: il file <-a> non esiste.\n",
+       "",
        "-a is a name, and the first one is shown"},
-      {{"folder.xml"}, 2, "Errore: il file <folder.xml> non esiste.\n",
-       "", "a folder is not a file"},
+      {{"folder.xml"},
+       2,
+       "Errore: il file <folder.xml> non esiste.\n",
+       "",
+       "a folder is not a file"},
       {{"nope.xml", "two.xml"}, 0, "", "two", "a later existing name is used"},
       {{"one.xml", "two.xml"}, 0, "", "one", "the first existing name wins"},
   };
@@ -153,10 +168,12 @@ TEST_F(InvoiceE2E, ANameWithoutAStemIsRefusedBeforeAnythingIsWritten) {
     WriteFile(dir / "in/altra.xml", other);
     // A .p7m that holds plain XML is read as its own content.
     WriteFile(dir / (std::string("in/sub/") + name), hostile);
-    const RunResult r = RunQuillovar({std::string("in/sub/") + name}, dir.path());
+    const RunResult r =
+        RunQuillovar({std::string("in/sub/") + name}, dir.path());
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.out, "Errore: il file deve essere .xml oppure .xml.p7m\n");
-    EXPECT_EQ(ListFolder(dir / "in"), (std::vector<std::string>{"altra.xml", "sub"}));
+    EXPECT_EQ(ListFolder(dir / "in"),
+              (std::vector<std::string>{"altra.xml", "sub"}));
     EXPECT_EQ(ListFolder(dir / "in/sub"), std::vector<std::string>{name});
     EXPECT_EQ(ReadFile(dir / "in/altra.xml"), other);
   }
@@ -178,70 +195,109 @@ TEST_F(InvoiceE2E, AttachmentBlocks) {
     return out;
   }();
   const AttachmentCase cases[] = {
-      {Block("fattura.pdf", kPdfBytes) + Block("ddt.pdf", "DDT"), "",
-       {{"fattura.pdf", kPdfBytes}, {"ddt.pdf", "DDT"}}, "two blocks"},
-      {Block("documento", "D", "PDF"), "", {{"documento.PDF", "D"}},
+      {Block("fattura.pdf", kPdfBytes) + Block("ddt.pdf", "DDT"),
+       "",
+       {{"fattura.pdf", kPdfBytes}, {"ddt.pdf", "DDT"}},
+       "two blocks"},
+      {Block("documento", "D", "PDF"),
+       "",
+       {{"documento.PDF", "D"}},
        "a name without a dot takes the format"},
-      {Block("documento", "D"), "", {{"documento.", "D"}},
+      {Block("documento", "D"),
+       "",
+       {{"documento.", "D"}},
        "no format leaves a trailing dot"},
-      {Block("a/b:c.pdf", "D", "PDF"), "", {{"a-b_c.pdf", "D"}},
+      {Block("a/b:c.pdf", "D", "PDF"),
+       "",
+       {{"a-b_c.pdf", "D"}},
        "names are cleaned and cannot leave the folder"},
       {"<Allegati><nomeattachment>x.txt</nomeattachment><ATTACHMENT>"
        "eA==</ATTACHMENT></Allegati>",
-       "", {{"x.txt", "x"}}, "child names ignore case"},
+       "",
+       {{"x.txt", "x"}},
+       "child names ignore case"},
       {"<allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>eA=="
        "</Attachment></allegati>",
-       "", {}, "the block name is exact"},
+       "",
+       {},
+       "the block name is exact"},
       {"<Allegati><NomeAttachment>x.pdf</NomeAttachment><Attachment>" +
            crlf_base64 + "</Attachment></Allegati>",
-       "", {{"x.pdf", kPdfBytes}}, "Base64 over CR LF lines"},
+       "",
+       {{"x.pdf", kPdfBytes}},
+       "Base64 over CR LF lines"},
       {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>TW Fu"
        "</Attachment></Allegati>",
-       "L'allegato 1 non è codificato Base64 correttamente.\n", {},
-       "blanks without a line break count"},
-      {Block("a.pdf", "A") + "<Allegati><NomeAttachment>b.pdf</NomeAttachment>"
-       "<Attachment>TWFuT</Attachment></Allegati>" + Block("c.pdf", "C"),
-       "L'allegato 2 non è codificato Base64 correttamente.\n",
-       {{"a.pdf", "A"}, {"c.pdf", "C"}}, "a bad block is skipped, the run goes on"},
-      {"<Allegati><NomeAttachment>b.pdf</NomeAttachment><Attachment>TWFu\n"
-       "TWFuT\n</Attachment></Allegati>" + Block("c.pdf", "C"),
        "L'allegato 1 non è codificato Base64 correttamente.\n",
-       {{"c.pdf", "C"}}, "a bad text found out at its end leaves nothing behind"},
+       {},
+       "blanks without a line break count"},
+      {Block("a.pdf", "A") +
+           "<Allegati><NomeAttachment>b.pdf</NomeAttachment>"
+           "<Attachment>TWFuT</Attachment></Allegati>" +
+           Block("c.pdf", "C"),
+       "L'allegato 2 non è codificato Base64 correttamente.\n",
+       {{"a.pdf", "A"}, {"c.pdf", "C"}},
+       "a bad block is skipped, the run goes on"},
+      {"<Allegati><NomeAttachment>b.pdf</NomeAttachment><Attachment>TWFu\n"
+       "TWFuT\n</Attachment></Allegati>" +
+           Block("c.pdf", "C"),
+       "L'allegato 1 non è codificato Base64 correttamente.\n",
+       {{"c.pdf", "C"}},
+       "a bad text found out at its end leaves nothing behind"},
       {"<Allegati><NomeAttachment>..</NomeAttachment><Attachment>TWFuT"
        "</Attachment></Allegati>",
-       "L'allegato 1 non è codificato Base64 correttamente.\n", {},
+       "L'allegato 1 non è codificato Base64 correttamente.\n",
+       {},
        "bad Base64 is reported before its file could fail"},
       {"<Allegati><Attachment>eA==</Attachment><NomeAttachment>x.txt"
        "</NomeAttachment></Allegati>",
-       "", {}, "the content must follow the name"},
+       "",
+       {},
+       "the content must follow the name"},
       {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment>eA=="
        "</Attachment><Attachment>eQ==</Attachment></Allegati>",
-       "", {{"x.txt", "x"}}, "a name serves one content only"},
-      {Block("a.txt", "A") + "<Altro><NomeAttachment>b.txt</NomeAttachment>"
-       "<Attachment>eA</Attachment></Altro>" + Block("c.txt", "C"),
+       "",
+       {{"x.txt", "x"}},
+       "a name serves one content only"},
+      {Block("a.txt", "A") +
+           "<Altro><NomeAttachment>b.txt</NomeAttachment>"
+           "<Attachment>eA</Attachment></Altro>" +
+           Block("c.txt", "C"),
        "L'allegato 2 non è codificato Base64 correttamente.\n",
        {{"a.txt", "A"}, {"c.txt", "C"}},
        "siblings after the first block are walked and counted too"},
       // Empty elements are valid in invoices and must not stop the run.
       {"<Allegati><NomeAttachment>x.txt</NomeAttachment><Attachment/>"
-       "</Allegati>" + Block("y.txt", "Y"),
+       "</Allegati>" +
+           Block("y.txt", "Y"),
        "L'allegato 1 non è codificato Base64 correttamente.\n",
-       {{"y.txt", "Y"}}, "an empty Attachment is bad Base64"},
+       {{"y.txt", "Y"}},
+       "an empty Attachment is bad Base64"},
       {"<Allegati><NomeAttachment/><Attachment>eA==</Attachment></Allegati>",
-       "", {}, "an empty name writes nothing"},
+       "",
+       {},
+       "an empty name writes nothing"},
       {"<Allegati><NomeAttachment>doc</NomeAttachment><FormatoAttachment/>"
        "<Attachment>eA==</Attachment></Allegati>",
-       "", {{"doc.", "x"}}, "an empty format is no format"},
+       "",
+       {{"doc.", "x"}},
+       "an empty format is no format"},
       // Two attachments of one invoice never overwrite each other.
       {Block("fattura.pdf", "1") + Block("fattura.pdf", "2") +
            Block("fattura", "3", "pdf"),
-       "", {{"fattura.pdf", "1"}, {"fattura (2).pdf", "2"},
-            {"fattura (3).pdf", "3"}},
+       "",
+       {{"fattura.pdf", "1"},
+        {"fattura (2).pdf", "2"},
+        {"fattura (3).pdf", "3"}},
        "duplicate names are numbered"},
       {Block("a.pdf", "1") + Block("a (2).pdf", "2") + Block("a.pdf", "3") +
            Block("a (2).pdf", "4") + Block("a.pdf", "5"),
-       "", {{"a.pdf", "1"}, {"a (2).pdf", "2"}, {"a (3).pdf", "3"},
-            {"a (2) (2).pdf", "4"}, {"a (4).pdf", "5"}},
+       "",
+       {{"a.pdf", "1"},
+        {"a (2).pdf", "2"},
+        {"a (3).pdf", "3"},
+        {"a (2) (2).pdf", "4"},
+        {"a (4).pdf", "5"}},
        "a number already taken by a name of its own is skipped"},
   };
   int n = 0;
@@ -290,23 +346,46 @@ TEST_F(InvoiceE2E, InvoiceStepWithoutRenaming) {
     Files files;
     const char* rule;
   } cases[] = {
-      {Invoice(Block("a.txt", "A"), "", "fatturaelettronica"), "", true,
-       {{"a.txt", "A"}}, "the root name ignores case"},
-      {Invoice(Block("a.txt", "A"), "", "FATTURAELETTRONICA"), "", true,
-       {{"a.txt", "A"}}, "the root name ignores case"},
+      {Invoice(Block("a.txt", "A"), "", "fatturaelettronica"),
+       "",
+       true,
+       {{"a.txt", "A"}},
+       "the root name ignores case"},
+      {Invoice(Block("a.txt", "A"), "", "FATTURAELETTRONICA"),
+       "",
+       true,
+       {{"a.txt", "A"}},
+       "the root name ignores case"},
       {Invoice(Block("a.txt", "A"), "", "Fattura"),
-       "Non è una Fattura Elettronica.\n", false, {}, "not an invoice"},
-      {Invoice(Block("a.txt", "A"), ""), "", true, {{"a.txt", "A"}},
+       "Non è una Fattura Elettronica.\n",
+       false,
+       {},
+       "not an invoice"},
+      {Invoice(Block("a.txt", "A"), ""),
+       "",
+       true,
+       {{"a.txt", "A"}},
        "without renaming the header is not needed"},
       {"<p:FatturaElettronica xmlns:p='urn:x'><fatturaElettronicaBody>" +
-           Block("a.txt", "A") + "</fatturaElettronicaBody>"
+           Block("a.txt", "A") +
+           "</fatturaElettronicaBody>"
            "</p:FatturaElettronica>",
-       "", false, {}, "the body lookup is exact: nothing happens"},
+       "",
+       false,
+       {},
+       "the body lookup is exact: nothing happens"},
       {"<FatturaElettronica><FatturaElettronicaBody>" + Block("a.txt", "A") +
            "</FatturaElettronicaBody><FatturaElettronicaBody>" +
-           Block("b.txt", "B") + "</FatturaElettronicaBody></FatturaElettronica>",
-       "", true, {{"a.txt", "A"}}, "only the first body counts"},
-      {Invoice(DatiGenerali()), "", true, {},
+           Block("b.txt", "B") +
+           "</FatturaElettronicaBody></FatturaElettronica>",
+       "",
+       true,
+       {{"a.txt", "A"}},
+       "only the first body counts"},
+      {Invoice(DatiGenerali()),
+       "",
+       true,
+       {},
        "the folder is made even without attachments"},
   };
   int n = 0;
@@ -320,6 +399,13 @@ TEST_F(InvoiceE2E, InvoiceStepWithoutRenaming) {
     EXPECT_EQ(Exists(Path(name)), c.folder);
     EXPECT_EQ(FilesIn(Path(name)), c.files);
   }
+}
+
+// The header of a simplified invoice: the supplier's names straight under
+// CedentePrestatore.
+std::string SimplifiedHeader(const std::string& names) {
+  return "<FatturaElettronicaHeader><CedentePrestatore>" + names +
+         "</CedentePrestatore></FatturaElettronicaHeader>";
 }
 
 TEST_F(InvoiceE2E, RenamingAfterSupplierDateAndNumber) {
@@ -347,8 +433,24 @@ TEST_F(InvoiceE2E, RenamingAfterSupplierDateAndNumber) {
       {Invoice(DatiGenerali(), "", "Fattura"), 7,
        "Non è una Fattura Elettronica.\nErrore durante il cambio di nome: 2\n",
        "", "not an invoice, then the rename fails"},
-      {Invoice(Block("a.txt", "A")), 7,
-       "Errore durante il cambio di nome: 2\n", "", "no date and number"},
+      {Invoice(Block("a.txt", "A")), 7, "Errore durante il cambio di nome: 2\n",
+       "", "no date and number"},
+      {Invoice(DatiGenerali() + Block("a.txt", "A"),
+               SimplifiedHeader("<Denominazione>Bianchi Srl</Denominazione>"),
+               "p:FatturaElettronicaSemplificata"),
+       0, "", "inv Bianchi Srl 2019-05-23 12-2019",
+       "a simplified invoice: the company straight under CedentePrestatore"},
+      {Invoice(DatiGenerali(),
+               SimplifiedHeader("<Cognome>Bianchi</Cognome><Nome>Anna</Nome>"),
+               "FatturaElettronicaSemplificata"),
+       0, "", "inv Bianchi Anna 2019-05-23 12-2019",
+       "a simplified invoice: a person straight under CedentePrestatore"},
+      {Invoice(DatiGenerali(),
+               Supplier("<Denominazione>Bianchi Srl"
+                        "</Denominazione>"),
+               "p:FatturaElettronicaSemplificata"),
+       7, "Errore durante il cambio di nome: 2\n", "",
+       "a simplified invoice has no Anagrafica to look into"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -368,6 +470,22 @@ TEST_F(InvoiceE2E, RenamingAfterSupplierDateAndNumber) {
   }
 }
 
+TEST_F(InvoiceE2E, RenamingTwiceKeepsTheName) {
+  const std::string xml = Invoice(DatiGenerali() + Block("a.txt", "A"));
+  const std::string renamed = "inv Rossi Srl 2019-05-23 12-2019";
+  WriteFile(Path("inv.xml"), xml);
+  for (const std::string& name : {std::string("inv.xml"), renamed + ".xml"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = Q({"/r", name});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ListFolder(dir_.path()),
+              (std::vector<std::string>{renamed, renamed + ".xml"}));
+    EXPECT_EQ(ReadFile(Path(renamed + ".xml")), xml);
+    EXPECT_EQ(FilesIn(Path(renamed)), (Files{{"a.txt", "A"}}));
+  }
+}
+
 TEST_F(InvoiceE2E, ErrorsEndWithTheReport) {
   struct {
     std::vector<std::string> args;
@@ -376,37 +494,51 @@ TEST_F(InvoiceE2E, ErrorsEndWithTheReport) {
     std::vector<std::string> files_after;
     const char* rule;
   } cases[] = {
-      {{"inv.xml"}, "<?xml version=\"1.0\"?>\n<p:FatturaElettronica>",
+      {{"inv.xml"},
+       "<?xml version=\"1.0\"?>\n<p:FatturaElettronica>",
        {"Exception EDOMParseError in module quillovar at 00000000.",
         "unbound prefix"},
-       {"inv.xml"}, "not well-formed"},
+       {"inv.xml"},
+       "not well-formed"},
       // With renaming, the real error is shown rather than a failed rename.
-      {{"/r", "inv.xml"}, "<FatturaElettronica><x></FatturaElettronica>",
+      {{"/r", "inv.xml"},
+       "<FatturaElettronica><x></FatturaElettronica>",
        {"Exception EDOMParseError in module quillovar at 00000000.",
         "mismatched tag"},
-       {"inv.xml"}, "not well-formed, renaming"},
-      {{"/r", "inv.xml"}, Invoice(DatiGenerali("2019-05-23", "")),
+       {"inv.xml"},
+       "not well-formed, renaming"},
+      {{"/r", "inv.xml"},
+       Invoice(DatiGenerali("2019-05-23", "")),
        {"Exception EVariantTypeCastError in module quillovar at 00000000.",
         "Could not convert variant of type (Null) into type (String)."},
-       {"inv.xml"}, "an empty number"},
-      {{"/r", "inv.xml"}, Invoice(DatiGenerali("<b>1</b>")),
+       {"inv.xml"},
+       "an empty number"},
+      {{"/r", "inv.xml"},
+       Invoice(DatiGenerali("<b>1</b>")),
        {"Exception EXMLDocError in module quillovar at 00000000.",
         "Element does not contain a single text node."},
-       {"inv.xml"}, "a date with element children"},
-      {{"inv.xml"}, Invoice(Block("..", "A")),
+       {"inv.xml"},
+       "a date with element children"},
+      {{"inv.xml"},
+       Invoice(Block("..", "A")),
        {"Exception EFCreateError in module quillovar at 00000000."},
-       {"inv", "inv.xml"}, "'..' cannot be a file"},
-      {{"inv.xml"}, Invoice(Block(std::string(300, 'n') + ".pdf", "A")),
+       {"inv", "inv.xml"},
+       "'..' cannot be a file"},
+      {{"inv.xml"},
+       Invoice(Block(std::string(300, 'n') + ".pdf", "A")),
        {"Exception EFCreateError in module quillovar at 00000000."},
-       {"inv", "inv.xml"}, "a name too long for the file system"},
+       {"inv", "inv.xml"},
+       "a name too long for the file system"},
       {{"inv.xml"},
        Invoice("<Allegati><NomeAttachment><b>x</b></NomeAttachment>"
                "</Allegati>"),
        {"Exception EXMLDocError in module quillovar at 00000000.",
         "Element does not contain a single text node."},
-       {"inv", "inv.xml"}, "a name with element children"},
+       {"inv", "inv.xml"},
+       "a name with element children"},
       // Once the new name is known the file is renamed, then the error shows.
-      {{"/r", "inv.xml"}, Invoice(DatiGenerali() + Block(".", "A")),
+      {{"/r", "inv.xml"},
+       Invoice(DatiGenerali() + Block(".", "A")),
        {"Exception EFCreateError in module quillovar at 00000000."},
        {"inv Rossi Srl 2019-05-23 12-2019",
         "inv Rossi Srl 2019-05-23 12-2019.xml"},
@@ -437,7 +569,8 @@ TEST_F(InvoiceE2E, ParseErrorReportShowsLineAndSource) {
 }
 
 TEST_F(InvoiceE2E, AFailedWriteKeepsTheEarlierAttachmentWhole) {
-  WriteFile(Path("inv.xml"), Invoice(Block("big.bin", std::string(20000, 'z'))));
+  WriteFile(Path("inv.xml"),
+            Invoice(Block("big.bin", std::string(20000, 'z'))));
   testing::Shell("mkdir " + Path("inv") + " && printf earlier > " +
                  Path("inv/big.bin"));
   testing::RunOptions limited;
@@ -470,10 +603,12 @@ TEST(InvoiceE2ESample, RenamedAndBothAttachmentsWritten) {
   const std::string xml =
       ReadFile(testing::DataPath("../../examples/IT01234567890_00001.xml"));
   WriteFile(dir / "IT01234567890_00001.xml", xml);
-  const RunResult r = RunQuillovar({"/r", "IT01234567890_00001.xml"}, dir.path());
+  const RunResult r =
+      RunQuillovar({"/r", "IT01234567890_00001.xml"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  const std::string renamed = "IT01234567890_00001 Rossi Srl 2019-05-23 12-2019";
+  const std::string renamed =
+      "IT01234567890_00001 Rossi Srl 2019-05-23 12-2019";
   EXPECT_EQ(ListFolder(dir.path()),
             (std::vector<std::string>{renamed, renamed + ".xml"}));
   EXPECT_EQ(ReadFile(dir / (renamed + ".xml")), xml);
