@@ -40,7 +40,18 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Windows editors save "Unicode" text as UTF-16 with a byte order mark; the
+// Windows reader takes it, so this one does too, as UTF-8.
+std::string AsUtf8(std::string text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return Utf16ToUtf8(std::string_view(text).substr(2), text[0] == '\xFF');
+  }
+  return text;
+}
+
 }  // namespace
+
+IniFile::IniFile(std::string text) : text_(AsUtf8(std::move(text))) {}
 
 IniFile IniFile::Load(const std::string& path) {
   std::string text;

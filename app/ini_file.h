@@ -7,7 +7,8 @@
 // values are dropped; a value enclosed in a pair of double or single quotes is
 // taken without them; at most 2047 bytes of a value are seen. Lines starting
 // with ";" are comments. When a section or a key appears twice, the first
-// one wins. A UTF-8 byte order mark at the start is skipped.
+// one wins. A UTF-8 byte order mark at the start is skipped; text that
+// starts with a UTF-16 byte order mark (either byte order) is read as UTF-16.
 #ifndef QUILLOVAR_APP_INI_FILE_H_
 #define QUILLOVAR_APP_INI_FILE_H_
 
@@ -26,7 +27,7 @@ class IniFile {
   // Reads the file at path. A file that does not exist or cannot be read is
   // taken as an empty one, so every lookup gives its default.
   static IniFile Load(const std::string& path);
-  explicit IniFile(std::string text) : text_(std::move(text)) {}
+  explicit IniFile(std::string text);
 
   // The value of key in section, or default_value when either is missing.
   // A key written without "=" has an empty value.

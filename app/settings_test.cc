@@ -24,6 +24,20 @@ struct Switches {
 constexpr Switches kNone = {false, false, false};
 constexpr Switches kAll = {true, true, true};
 
+// text (ASCII and "à" only) as UTF-16 with its byte order mark.
+std::string Utf16(std::string_view text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (size_t i = 0; i < text.size(); ++i) {
+    char unit = text[i];
+    if (text.substr(i, 2) == "\xC3\xA0") {
+      unit = '\xE0';
+      ++i;
+    }
+    out += little_endian ? std::string{unit, '\0'} : std::string{'\0', unit};
+  }
+  return out;
+}
+
 struct SettingsCase {
   const char* rule;
   std::string ini;
@@ -100,6 +114,17 @@ TEST(ReadSettings, ReadsTheFileAsTheWindowsProfileServiceDoes) {
        kNone,
        "",
        {true, false, false}},
+      // Notepad's "Unicode": UTF-16 with a byte order mark, CR LF lines.
+      {"UTF-16 little-endian",
+       Utf16("[Opzioni]\r\nDestinazione=/srv/f\xC3\xA0\r\nSposta=1\r\n", true),
+       kNone,
+       "/srv/f\xC3\xA0/",
+       {true, false, false}},
+      {"UTF-16 big-endian",
+       Utf16("[Opzioni]\r\nDestinazione=/srv/f\xC3\xA0\r\nApre=1\r\n", false),
+       kNone,
+       "/srv/f\xC3\xA0/",
+       {false, true, false}},
       {"at most 2047 characters of a value are seen",
        "[Opzioni]\nDestinazione=/" + long_value + "\n", kNone,
        std::string("/").append(long_value, 0, 2046).append("/"), kNone},

@@ -23,6 +23,10 @@ bool HasLineBreak(std::string_view text);
 // because only ASCII bytes are replaced.
 std::string CleanFileName(std::string_view text);
 
+// UTF-16 text (without its byte order mark) in UTF-8. A surrogate without
+// its pair becomes U+FFFD, and so does an odd last byte.
+std::string Utf16ToUtf8(std::string_view bytes, bool little_endian);
+
 // Compares ignoring the case of the letters A to Z only.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
