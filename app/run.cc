@@ -1,15 +1,19 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/move_and_open.h"
 #include "app/settings.h"
+#include "envelope/library_version.h"
 #include "envelope/unwrap.h"
 #include "invoice/invoice.h"
+#include "invoice/xml_document.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/path_text.h"
@@ -56,15 +60,14 @@ constexpr std::string_view kWrongKindLine =
 // What the command line asks for.
 struct CommandLine {
   Settings switches;
-  std::string file;        // the first argument naming an existing file
-  std::string first_name;  // the first argument that is not a switch
+  std::string file;                 // the first argument naming a file
+  std::vector<std::string> others;  // every argument but the switches
 };
 
 // Switches in any order and letter case; the first argument naming an
 // existing file is the file.
 CommandLine ScanArguments(int argc, char** argv) {
   CommandLine line;
-  bool first_name_seen = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (EqualsIgnoringAsciiCase(arg, "/a")) {
@@ -74,16 +77,34 @@ CommandLine ScanArguments(int argc, char** argv) {
     } else if (EqualsIgnoringAsciiCase(arg, "/r")) {
       line.switches.rename = true;
     } else {
-      if (!first_name_seen) {
-        line.first_name = arg;
-        first_name_seen = true;
-      }
+      line.others.emplace_back(arg);
       if (line.file.empty() && IsFile(std::string(arg))) {
         line.file = arg;
       }
     }
   }
   return line;
+}
+
+// True when the command line holds, besides switches, only one of names,
+// which then is no file: "--help" asks for help unless a file has that name.
+bool AsksFor(const CommandLine& line,
+             std::initializer_list<std::string_view> names) {
+  return line.file.empty() && line.others.size() == 1 &&
+         std::find(names.begin(), names.end(), line.others[0]) != names.end();
+}
+
+// "quillovar *.xml.p7m" works on the first file only: say so for the rest,
+// so that nobody takes them for done.
+void WarnOfIgnoredArguments(const CommandLine& line) {
+  bool file_seen = false;
+  for (const std::string& arg : line.others) {
+    if (!file_seen && arg == line.file) {
+      file_seen = true;
+      continue;
+    }
+    WriteWarning("Avviso: argomento ignorato: " + arg);
+  }
 }
 
 // The closing step of the invoice step: with renaming on, the XML file takes
@@ -116,17 +137,30 @@ void Run(int argc, char** argv) {
     End(ExitCode::kUsage);
   }
   const CommandLine command_line = ScanArguments(argc, argv);
+  if (AsksFor(command_line, {"--help", "-h", "/?"})) {
+    for (std::string_view line : kUsage) WriteLine(line);
+    End(ExitCode::kDone);
+  }
+  if (AsksFor(command_line, {"--version"})) {
+    EndWithLine(std::string(kUsage[0]) + " (" + CryptoLibraryVersion() + ", " +
+                    XmlParserVersion() + ")",
+                ExitCode::kDone);
+  }
   if (command_line.file.empty()) {
-    EndWithLine("Errore: il file <" + command_line.first_name + "> non esiste.",
+    const std::string typed =
+        command_line.others.empty() ? "" : command_line.others[0];
+    EndWithLine("Errore: il file <" + typed + "> non esiste.",
                 ExitCode::kNotFound);
   }
+  WarnOfIgnoredArguments(command_line);
   const std::string_view extension = Extension(command_line.file);
   const bool envelope = EqualsIgnoringAsciiCase(extension, ".p7m");
   if (!HasUsableStem(command_line.file) ||
       (envelope && !HasUsableStem(XmlNameOfEnvelope(command_line.file)))) {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
-  const Settings settings = ReadSettings(SettingsPath(), command_line.switches);
+  const Settings settings =
+      ReadSettings(FindSettingsFile(), command_line.switches);
 
   std::string file = command_line.file;
   std::string moved_from;

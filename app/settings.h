@@ -2,6 +2,7 @@
 #define QUILLOVAR_APP_SETTINGS_H_
 
 #include <string>
+#include <vector>
 
 namespace quillovar {
 
@@ -14,16 +15,24 @@ struct Settings {
   bool rename = false;      // rename after supplier, date and number
 };
 
-// The settings file of the running program: its path with the extension
-// replaced by ".ini" (".ini" appended when it has none). Empty when the
-// system cannot tell the program's path: the settings are then never looked
-// for in the working folder.
-std::string SettingsPath();
+// The places a settings file is looked for, most important first: the file
+// that QUILLOVAR_INI names (when set and not empty); the file beside the
+// program, its path with the extension replaced by ".ini" (".ini" appended
+// when it has none), left out when the system cannot tell the program's
+// path; "quillovar/quillovar.ini" in $XDG_CONFIG_HOME (or ~/.config when that
+// is unset or empty; left out without a home folder); and
+// /etc/quillovar/quillovar.ini. The working folder is never among them.
+std::vector<std::string> SettingsPlaces();
+
+// The first of SettingsPlaces() that is a file, or empty when none is: only
+// that one is read, never a merge of several.
+std::string FindSettingsFile();
 
 // The switches completed from section [Opzioni] of the settings file at path
 // (read as IniFile reads it):
 //  - "Destinazione" gives destination, empty when the key is missing, with
-//    "/" appended when it is not empty and lacks one;
+//    "/" appended when it is not empty and lacks one, and a leading "~/"
+//    standing for the home folder ($HOME, when set);
 //  - "Sposta", "Apre" and "Rinomina" set move, open and rename when they
 //    hold a number (on unless 0); a missing key or one that holds no number
 //    leaves the switch as the command line set it.

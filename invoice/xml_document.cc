@@ -431,4 +431,6 @@ std::unique_ptr<XmlDocument> XmlDocument::Build(
   return document;
 }
 
+std::string XmlParserVersion() { return XML_ExpatVersion(); }
+
 }  // namespace quillovar

@@ -146,6 +146,9 @@ class XmlDocument {
   XmlNode* root_ = nullptr;
 };
 
+// The version of the Expat the program runs with ("expat_2.5.0").
+std::string XmlParserVersion();
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_INVOICE_XML_DOCUMENT_H_

@@ -60,7 +60,8 @@ bool WriteAll(int fd, std::string_view data, int* error) {
 std::string_view FirstCharacters(std::string_view text, size_t limit) {
   size_t count = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == limit) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 &&
+        count++ == limit) {
       return text.substr(0, i);
     }
   }
@@ -97,9 +98,15 @@ void EndRun(int code) {
   _exit(code);
 }
 
+void WriteWarning(std::string_view text) {
+  int ignored = 0;
+  WriteAll(STDERR_FILENO, std::string(text) + "\n", &ignored);
+}
+
 std::string FormatErrorReport(const Error& error, std::string_view module) {
   std::string report = "Exception " + error.kind() + " in module " +
-                       std::string(module) + " at 00000000.\n" + error.message();
+                       std::string(module) + " at 00000000.\n" +
+                       error.message();
   if (!error.message().empty() && error.message().back() != '.') {
     report += '.';
   }
@@ -117,7 +124,8 @@ constexpr char kCutShortReport[] =
     "A file was cut short while it was being read.\n\n";
 
 void OnBusError(int) {
-  ssize_t ignored = write(STDERR_FILENO, kCutShortReport, sizeof kCutShortReport - 1);
+  ssize_t ignored =
+      write(STDERR_FILENO, kCutShortReport, sizeof kCutShortReport - 1);
   (void)ignored;
   _exit(1);
 }

@@ -17,6 +17,10 @@ namespace quillovar {
 // cannot take it (closed, full disk).
 void WriteLine(std::string_view text);
 
+// Writes text and an LF on standard error, at once: a warning that a run
+// goes on after. A warning that cannot be written is dropped.
+void WriteWarning(std::string_view text);
+
 // Writes what is buffered. Throws Error EInOutError on failure.
 void FlushOutput();
 

@@ -95,36 +95,48 @@ TEST_F(InvoiceE2E, UsageWithoutArguments) {
 TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
   WriteFile(Path("one.xml"), Invoice(Block("a.txt", "A")));
   WriteFile(Path("two.xml"), Invoice(Block("b.txt", "B")));
+  WriteFile(Path("--help"), Invoice(Block("h.txt", "H")));
   testing::Shell("mkdir " + Path("folder.xml"));
+  const std::string kIgnored = "Avviso: argomento ignorato: ";
   struct {
     std::vector<std::string> args;
     int code;
     std::string out;
     std::string folder_written;  // empty: none
+    std::string err;
     const char* rule;
   } cases[] = {
       {{"nope.xml"},
        2,
        "Errore: il file <nope.xml> non esiste.\n",
        "",
+       "",
        "the missing name is shown as typed"},
       {{"/a", "/R"},
        2,
        "Errore: il file <> non esiste.\n",
+       "",
        "",
        "only switches: an empty name"},
       {{"-a", "nope.xml"},
        2,
        "Errore: il file <-a> non esiste.\n",
        "",
+       "",
        "-a is a name, and the first one is shown"},
       {{"folder.xml"},
        2,
        "Errore: il file <folder.xml> non esiste.\n",
        "",
+       "",
        "a folder is not a file"},
-      {{"nope.xml", "two.xml"}, 0, "", "two", "a later existing name is used"},
-      {{"one.xml", "two.xml"}, 0, "", "one", "the first existing name wins"},
+      {{"nope.xml", "two.xml"}, 0, "", "two", kIgnored + "nope.xml\n",
+       "a later existing name is used, the others are said to be ignored"},
+      {{"one.xml", "two.xml", "one.xml"}, 0, "", "one",
+       kIgnored + "two.xml\n" + kIgnored + "one.xml\n",
+       "the first existing name wins; a second mention is ignored too"},
+      {{"--help"}, 4, "Errore: il file deve essere .xml oppure .xml.p7m\n", "",
+       "", "a file named --help is the file, not a request for help"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -132,10 +144,35 @@ TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
     const RunResult r = Q(c.args);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(Exists(Path("one")), c.folder_written == "one");
     EXPECT_EQ(Exists(Path("two")), c.folder_written == "two");
   }
+}
+
+// Help and version answer on standard output with code 0, only when they are
+// the one argument besides switches and no file has their name.
+TEST_F(InvoiceE2E, HelpAndVersion) {
+  const RunResult usage = Q({});
+  EXPECT_EQ(usage.code, 1);
+  for (const char* ask : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(ask);
+    const RunResult r = Q({"/r", ask});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, usage.out);
+    EXPECT_EQ(r.err, "");
+  }
+  const RunResult version = Q({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.err, "");
+  const std::vector<std::string> lines = Lines(version.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Quillovar 1.4 (OpenSSL 3.")) << lines[0];
+  EXPECT_NE(lines[0].find(", expat_"), std::string::npos) << lines[0];
+
+  const RunResult two = Q({"--help", "--version"});
+  EXPECT_EQ(two.code, 2);
+  EXPECT_EQ(two.out, "Errore: il file <--help> non esiste.\n");
 }
 
 TEST_F(InvoiceE2E, ExtensionDecidesTheStep) {

@@ -114,6 +114,8 @@ class Sandbox {
     options.env.insert(
         options.env.begin(),
         {"PATH=" + opener_bin_ + ":/usr/bin:/bin", "OPENED=" + opened_});
+    options.env.insert(options.env.begin(), testing::kNoUserSettings.begin(),
+                       testing::kNoUserSettings.end());
     return testing::Run(argv, options);
   }
 
@@ -221,6 +223,71 @@ TEST(SettingsFile, OneInTheWorkingFolderIsNotRead) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Exists(box.work() + "/x.xml"));
   EXPECT_EQ(ListFolder(box.archive()), Names{});
+}
+
+// Where the settings file is looked for: $QUILLOVAR_INI, beside the program,
+// $XDG_CONFIG_HOME/quillovar (or ~/.config/quillovar), then /etc/quillovar.
+// Only the first that exists is read. Each place present holds settings
+// that either rename (R) or do not (N), so the outcome tells which one won.
+TEST(SettingsFile, IsLookedForInOrderAndOnlyTheFirstIsRead) {
+  constexpr char kRename[] = "[Opzioni]\nRinomina=1\n";
+  constexpr char kKeep[] = "[Opzioni]\nRinomina=0\n";
+  const struct {
+    const char* rule;
+    const char* named;   // QUILLOVAR_INI: nullptr unset, "" empty, or a file
+    const char* beside;  // nullptr: none
+    const char* xdg;     // in $XDG_CONFIG_HOME/quillovar/
+    const char* home;    // in ~/.config/quillovar/
+    bool set_xdg;        // XDG_CONFIG_HOME set (else unset)
+    bool renamed;
+  } rows[] = {
+      {"QUILLOVAR_INI comes first", kRename, kKeep, kKeep, kKeep, true, true},
+      {"a missing QUILLOVAR_INI file is passed over", "", kRename, kKeep,
+       nullptr, true, true},
+      {"beside the program before the user's folder", nullptr, kKeep, kRename,
+       kRename, true, false},
+      {"XDG_CONFIG_HOME when nothing is beside", nullptr, nullptr, kRename,
+       kKeep, true, true},
+      {"~/.config when XDG_CONFIG_HOME is unset", nullptr, nullptr, nullptr,
+       kRename, false, true},
+      {"nothing anywhere", nullptr, nullptr, nullptr, nullptr, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    Sandbox box;
+    box.Install(row.beside ? std::optional<std::string>(row.beside)
+                           : std::nullopt);
+    const std::string home = box / "home";
+    const std::string xdg = box / "xdg";
+    std::filesystem::create_directories(home + "/.config/quillovar");
+    std::filesystem::create_directories(xdg + "/quillovar");
+    if (row.home)
+      WriteFile(home + "/.config/quillovar/quillovar.ini", row.home);
+    if (row.xdg) WriteFile(xdg + "/quillovar/quillovar.ini", row.xdg);
+    RunOptions options;
+    options.env = {"HOME=" + home,
+                   "XDG_CONFIG_HOME=" + (row.set_xdg ? xdg : std::string())};
+    if (row.named != nullptr) {
+      const std::string named = box / "named.ini";
+      if (*row.named) WriteFile(named, row.named);
+      options.env.push_back("QUILLOVAR_INI=" + named);
+    }
+    const RunResult r = box.Run({"x.xml"}, options);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Exists(box.work() + "/" + kRenamed), row.renamed);
+  }
+}
+
+TEST(SettingsFile, AFolderStartingWithTildeIsInTheHomeFolder) {
+  Sandbox box;
+  box.Install("[Opzioni]\nDestinazione=~/archivio\nSposta=1\n");
+  const std::string home = box / "home";
+  std::filesystem::create_directories(home + "/archivio");
+  RunOptions options;
+  options.env = {"HOME=" + home};
+  const RunResult r = box.Run({"x.xml"}, options);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ListFolder(home + "/archivio"), (Names{"x", "x.xml"}));
 }
 
 TEST(Move, PutsTheInvoiceInTheArchiveAndWorksThere) {

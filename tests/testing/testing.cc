@@ -1,6 +1,7 @@
 #include "tests/testing/testing.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,12 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
+#include <thread>
 
 extern char** environ;
 
@@ -23,7 +22,8 @@ namespace quillovar::testing {
 
 TempDir::TempDir() {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / "quillovar-test-XXXXXX").string();
+      (std::filesystem::temp_directory_path() / "quillovar-test-XXXXXX")
+          .string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "mkdtemp failed";
   }
@@ -34,7 +34,8 @@ TempDir::~TempDir() {
   std::error_code ignored;
   // Tests make folders read-only; give the owner the right to clean up.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+       it != std::filesystem::recursive_directory_iterator();
+       it.increment(ignored)) {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
       chmod(it->path().c_str(), 0700);
     }
@@ -96,7 +97,8 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   std::vector<std::string> command = argv;
   const std::string rss_path = capture / "rss";
   if (options.measure_rss) {
-    command.insert(command.begin(), {"/usr/bin/time", "-f", "%M", "-o", rss_path});
+    command.insert(command.begin(),
+                   {"/usr/bin/time", "-f", "%M", "-o", rss_path});
   }
   if (!options.before_exec_shell.empty()) {
     std::string script = options.before_exec_shell + " exec \"$0\" \"$@\"";
@@ -129,8 +131,8 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
   }
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(),
-                              envp.data());
+  const int rc =
+      posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   RunResult result;
   if (rc != 0) {
@@ -138,12 +140,14 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     return result;
   }
   if (options.kill_after_ms > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(options.kill_after_ms));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(options.kill_after_ms));
     kill(pid, SIGKILL);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.code =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (options.measure_rss) {
     result.max_rss_kb = std::atol(ReadFile(rss_path).c_str());
   }
@@ -152,12 +156,19 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   return result;
 }
 
+const std::vector<std::string> kNoUserSettings = {
+    "QUILLOVAR_INI=", "XDG_CONFIG_HOME=/nonexistent/quillovar-tests"};
+
 RunResult RunQuillovar(const std::vector<std::string>& args,
                        const std::string& cwd, const RunOptions& options) {
   std::vector<std::string> argv = {QuillovarBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   RunOptions with_cwd = options;
   with_cwd.cwd = cwd;
+  // The user's own settings file must not change what a test sees; a test
+  // that wants one names it in options.env, which comes after.
+  with_cwd.env.insert(with_cwd.env.begin(), kNoUserSettings.begin(),
+                      kNoUserSettings.end());
   return Run(argv, with_cwd);
 }
 
@@ -198,7 +209,8 @@ std::string EncodeBase64(const std::string& bytes, size_t width) {
   std::string flat;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 1 < bytes.size())
+      n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
     if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
     flat += kAlphabet[(n >> 18) & 63];
     flat += kAlphabet[(n >> 12) & 63];

@@ -45,11 +45,12 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                // empty: the test's working folder
-  std::vector<std::string> env;   // NAME=value pairs added to the environment
-  std::string stdout_path;        // empty: captured into RunResult::out
-  std::string before_exec_shell;  // empty, or a shell prefix such as "ulimit -f 1;"
-  int kill_after_ms = 0;          // > 0: SIGKILL the program after this long
+  std::string cwd;               // empty: the test's working folder
+  std::vector<std::string> env;  // NAME=value pairs added to the environment
+  std::string stdout_path;       // empty: captured into RunResult::out
+  std::string
+      before_exec_shell;  // empty, or a shell prefix such as "ulimit -f 1;"
+  int kill_after_ms = 0;  // > 0: SIGKILL the program after this long
   // Measure the program's peak resident memory with /usr/bin/time, whose
   // small process forks it: a child spawned straight from a large test
   // process would be charged with the test's own memory.
@@ -60,7 +61,10 @@ struct RunOptions {
 RunResult Run(const std::vector<std::string>& argv,
               const RunOptions& options = {});
 
-// Runs quillovar with args in folder cwd.
+// Environment settings that keep the user's own settings file out of a run.
+extern const std::vector<std::string> kNoUserSettings;
+
+// Runs quillovar with args in folder cwd, without the user's own settings.
 RunResult RunQuillovar(const std::vector<std::string>& args,
                        const std::string& cwd, const RunOptions& options = {});
 
