@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "invoice/xml_testing.h"
 #include "tests/testing/testing.h"
 #include "text/error.h"
 
@@ -239,14 +240,6 @@ TEST(XmlDocument, DeepNestingNeedsNoRecursion) {
   auto doc = Parse(xml);
   EXPECT_EQ(doc->root()->child_count(), 1u);
 }
-
-}  // namespace
-}  // namespace quillovar
-
-#include "invoice/xml_testing.h"
-
-namespace quillovar {
-namespace {
 
 // Long plain runs reach Expat as one placeholder; every shape below must
 // parse to the same tree, texts and errors as when Expat sees every byte.
