@@ -105,21 +105,27 @@ std::string_view XmlNode::Value() const {
   return ValueOrEmpty();
 }
 
-std::string_view XmlNode::ValueOrEmpty() const {
+const XmlNode* XmlNode::TextChild() const {
   if (first_child_ == nullptr) {
-    return std::string_view();
+    return nullptr;
   }
   if (child_count_ != 1 || (first_child_->kind_ != Kind::kText &&
                             first_child_->kind_ != Kind::kCData)) {
     throw Error("EXMLDocError", "Element does not contain a single text node");
   }
-  return first_child_->text();
+  return first_child_;
+}
+
+std::string_view XmlNode::ValueOrEmpty() const {
+  const XmlNode* text = TextChild();
+  return text == nullptr ? std::string_view() : text->text();
 }
 
 std::string_view XmlNode::RawValueOrEmpty() const {
-  ValueOrEmpty();  // the same errors
-  return first_child_ == nullptr ? std::string_view()
-                                 : first_child_->text_.raw();
+  // Not through ValueOrEmpty: bringing a long run with CR LF line breaks
+  // into the parser's form would copy all of it for nothing.
+  const XmlNode* text = TextChild();
+  return text == nullptr ? std::string_view() : text->text_.raw();
 }
 
 namespace {

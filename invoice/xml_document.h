@@ -110,6 +110,10 @@ class XmlNode {
   friend class XmlDocument;
   friend class XmlTreeBuilder;
 
+  // The one text or CDATA child, nullptr when there is no child; throws the
+  // EXMLDocError of ValueOrEmpty.
+  const XmlNode* TextChild() const;
+
   Kind kind_ = Kind::kElement;
   std::string local_name_;
   NodeText text_;
