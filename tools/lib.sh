@@ -26,6 +26,9 @@ install_missing() {
 
 BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl)
 TEST_PACKAGES=(googletest libgtest-dev time coreutils)
+# The Debian package's build and its checks (tools/package).
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian binutils desktop-file-utils bash-completion
+                  man-db groff-base)
 
 # build DIR [CMAKE ARGS...] : configure and build into DIR.
 build() {
