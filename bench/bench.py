@@ -94,11 +94,22 @@ class Tool:
         self.shell_line = shell_line  # the loop body for the batch
 
 
-def tools_for(form, quillovar, floor_bin):
-    """The tools of one case: quillovar first and the floors right after it, so
-    that the ratio between them is taken close together in time; then peers."""
+# The summary's name for each build of quillovar measured.
+BUILDS = {"quillovar": "static", "quillovar-shared": "shared (package)"}
+
+
+def tools_for(form, quillovar, floor_bin, quillovar_shared=None):
+    """The tools of one case: quillovar first (the static build, then the
+    shared-library build of the Debian package, when given) and the floors
+    right after it, so that the ratio between them is taken close together in
+    time; then peers."""
     tools = [Tool("quillovar", "quillovar", lambda f, s: [quillovar, f],
                   shell_line=lambda f: f"{shlex.quote(quillovar)} {f}")]
+    if quillovar_shared:
+        tools.append(Tool(
+            "quillovar-shared", "quillovar",
+            lambda f, s: [quillovar_shared, f],
+            shell_line=lambda f: f"{shlex.quote(quillovar_shared)} {f}"))
     tools.append(Tool("floor.c", "floor",
                       lambda f, s: [floor_bin, f, os.path.join(s, "floor.out")],
                       shell_line=lambda f: f"{shlex.quote(floor_bin)} {f} floor.out"))
@@ -325,8 +336,8 @@ def median(values):
     return (ordered[middle - 1] + ordered[middle]) / 2
 
 
-def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
-             best_small_peer):
+def run_case(set_name, form, entry, quillovar, quillovar_shared, floor_bin, plan,
+             all_batch_peers, best_small_peer):
     """Checks and times every tool on one (set, form). Returns result rows.
 
     The machine is shared, so load comes and goes. Each tool's timed runs are
@@ -344,7 +355,7 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
     # (row, tool, argv, scratch, stdout_to, rss list, wall times, CPU times)
     timed = []
     reference = None
-    for tool in tools_for(form, quillovar, floor_bin):
+    for tool in tools_for(form, quillovar, floor_bin, quillovar_shared):
         if (batch and tool.kind == "peer" and not all_batch_peers
                 and tool.name != best_small_peer):
             continue
@@ -354,9 +365,11 @@ def run_case(set_name, form, entry, quillovar, floor_bin, plan, all_batch_peers,
                "kind": tool.kind, "files": len(files),
                "input_bytes": input_bytes}
         rows.append(row)
-        status, detail, kb = check_tool(tool, files, scratch, reference,
-                                        truth)
-        if tool.kind == "quillovar" and status == "ok":
+        # Every build of quillovar is checked against the generator's files.
+        status, detail, kb = check_tool(
+            tool, files, scratch,
+            None if tool.kind == "quillovar" else reference, truth)
+        if tool.kind == "quillovar" and status == "ok" and reference is None:
             reference = scratch
         row.update(status=status, detail=detail)
         if status != "ok":
@@ -445,42 +458,50 @@ def verdict(ok):
 
 
 def summarize(rows):
-    """One summary per (set, form): quillovar against best peer and floor, with
-    the targets that apply."""
+    """One summary per (set, form) and build of quillovar: that build against
+    the best peer and the floor, with the targets that apply."""
     cases = {}
     for row in rows:
         cases.setdefault((row["set"], row["form"]), []).append(row)
     summaries = []
     for (set_name, form), case in cases.items():
-        q = next((r for r in case if r["tool"] == "quillovar"), None)
         timed = [r for r in case if r.get("median") and r["status"] == "ok"]
         peers = [r for r in timed if r["kind"] == "peer"]
         best = min(peers, key=lambda r: r["median"]) if peers else None
         floor = next((r for r in timed if r["tool"] == "floor.c"), None)
-        files = case[0]["files"]
-        s = {"set": set_name, "form": form, "files": files,
-             "input_bytes": case[0]["input_bytes"],
-             "q_status": q["status"] if q else "missing",
-             "q_detail": q["detail"] if q else ""}
-        q_ok = q is not None and q["status"] == "ok" and q.get("median")
-        if q_ok:
-            s["q_median"] = q["median"]
-            s["q_mbps"] = s["input_bytes"] / 1e6 / q["median"]
-            s["q_rss_kb"] = q.get("rss_kb")
-        if best:
-            s["best_peer"] = best["tool"]
-            s["best_median"] = best["median"]
-        if floor:
-            s["floor_median"] = floor["median"]
-        if q_ok and best:
-            s["speedup"] = best["median"] / q["median"]
-        if q_ok and floor:
-            s["vs_floor"] = q["median"] / floor["median"]
-            if q.get("cpu") and floor.get("cpu"):
-                s["cpu_vs_floor"] = q["cpu"] / floor["cpu"]
-        s["targets"] = targets_for(s, q_ok)
-        summaries.append(s)
+        builds = [r for r in case if r["kind"] == "quillovar"] or [None]
+        for q in builds:
+            summaries.append(summarize_build(set_name, form, case, q, best,
+                                             floor))
     return summaries
+
+
+def summarize_build(set_name, form, case, q, best, floor):
+    """The summary of one build of quillovar (row q) in one case."""
+    files = case[0]["files"]
+    s = {"set": set_name, "form": form, "files": files,
+         "build": BUILDS.get(q["tool"], q["tool"]) if q else "-",
+         "input_bytes": case[0]["input_bytes"],
+         "q_status": q["status"] if q else "missing",
+         "q_detail": q["detail"] if q else ""}
+    q_ok = q is not None and q["status"] == "ok" and q.get("median")
+    if q_ok:
+        s["q_median"] = q["median"]
+        s["q_mbps"] = s["input_bytes"] / 1e6 / q["median"]
+        s["q_rss_kb"] = q.get("rss_kb")
+    if best:
+        s["best_peer"] = best["tool"]
+        s["best_median"] = best["median"]
+    if floor:
+        s["floor_median"] = floor["median"]
+    if q_ok and best:
+        s["speedup"] = best["median"] / q["median"]
+    if q_ok and floor:
+        s["vs_floor"] = q["median"] / floor["median"]
+        if q.get("cpu") and floor.get("cpu"):
+            s["cpu_vs_floor"] = q["cpu"] / floor["cpu"]
+    s["targets"] = targets_for(s, q_ok)
+    return s
 
 
 def targets_for(s, q_ok):
@@ -492,6 +513,13 @@ def targets_for(s, q_ok):
         t.append((label, verdict(ok(value) if q_ok and value is not None
                                  else None)))
 
+    if s["build"] == BUILDS["quillovar-shared"]:
+        # The package trades the static build's start-up speed for library
+        # updates; what it must keep is its lead over the peers.
+        if s["set"] == "small" and signed:
+            check("<= 1/6 of best peer", s.get("speedup"),
+                  lambda v: 1 / v <= TARGETS["small_vs_peer"])
+        return t
     if s["set"] == "small" and signed:
         check(f"<= {TARGETS['small_vs_floor']:.1f}x floor",
               s.get("vs_floor"), lambda v: v <= TARGETS["small_vs_floor"])
@@ -521,10 +549,10 @@ def per_file(seconds, files):
 
 
 def summary_table(summaries):
-    head = ("| set | form | input | quillovar | MB/s | peak RSS | best peer | "
-            "peer time | peer / q | floor.c | q / floor | CPU q / floor | "
-            "targets |")
-    lines = [head, "|" + "---|" * 13]
+    head = ("| set | form | build | input | quillovar | MB/s | peak RSS | "
+            "best peer | peer time | peer / q | floor.c | q / floor | "
+            "CPU q / floor | targets |")
+    lines = [head, "|" + "---|" * 14]
     for s in summaries:
         files = s["files"]
         label = s["set"] if files == 1 else f"{s['set']} ({files}, per file)"
@@ -544,7 +572,8 @@ def summary_table(summaries):
         cpu_floor = (f"{s['cpu_vs_floor']:.2f}x" if "cpu_vs_floor" in s
                      else "-")
         targets = ", ".join(f"{label_} {v}" for label_, v in s["targets"]) or ""
-        lines.append(f"| {label} | {s['form']} | {size} | {q_time} | {mbps} | "
+        lines.append(f"| {label} | {s['form']} | {s['build']} | {size} | "
+                     f"{q_time} | {mbps} | "
                      f"{rss} | {peer} | {peer_time} | {speedup} | {floor} | "
                      f"{vs_floor} | {cpu_floor} | {targets} |")
     return "\n".join(lines)
@@ -742,6 +771,10 @@ def main():
         description="Benchmark quillovar against its peers and floors.")
     parser.add_argument("--quillovar", required=True,
                         help="the quillovar executable to measure")
+    parser.add_argument("--quillovar-shared",
+                        help="also measure this build of quillovar: the one "
+                             "the Debian package ships, linked with the "
+                             "system's shared libcrypto and Expat")
     parser.add_argument("--build-dir", required=True,
                         help="the CMake build folder quillovar was built in")
     parser.add_argument("--sets", default="small,medium,large,huge,batch",
@@ -806,7 +839,8 @@ def main():
             say(f"== {set_name} / {form}: {len(entry['names'])} file(s), "
                 f"{fmt_size(entry['bytes'][form])}")
             case_rows = run_case(set_name, form, entry, args.quillovar,
-                                 floor_bin, plan_of[set_name],
+                                 args.quillovar_shared, floor_bin,
+                                 plan_of[set_name],
                                  args.all_batch_peers,
                                  None if args.quick else best_small.get(form))
             rows.extend(case_rows)
@@ -831,7 +865,7 @@ def main():
     host = machine()
     versions = tool_versions()
     failures = [r for r in rows if r["status"] != "ok"]
-    q_fail = [r for r in failures if r["tool"] == "quillovar"]
+    q_fail = [r for r in failures if r["kind"] == "quillovar"]
     mismatches = [r for r in failures if r["status"] == "MISMATCH"]
 
     md = ["# Benchmark results\n",
@@ -879,7 +913,7 @@ def main():
              f"quillovar: see the Problems list above")
     if q_fail:
         loud(f"quillovar failed on {len(q_fail)} case(s): " + ", ".join(
-            f"{r['set']}/{r['form']}" for r in q_fail))
+            f"{r['set']}/{r['form']} ({r['tool']})" for r in q_fail))
     return 1 if (mismatches or q_fail) else 0
 
 
