@@ -11,15 +11,13 @@
 namespace quillovar {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Base64 text that decodes to Base64 text again is seen in the wild once;
 // more rounds than this are no envelope anybody made.
 constexpr int kMaxBase64Rounds = 3;
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) {
-    bytes.remove_prefix(kByteOrderMark.size());
+  if (bytes.starts_with(kUtf8ByteOrderMark)) {
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
   }
   return bytes;
 }

@@ -13,7 +13,9 @@ constexpr size_t kMinRun = 512;
 
 // True when the input is UTF-8 by its XML declaration (or for want of one).
 bool DeclaredUtf8(std::string_view input) {
-  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  if (input.starts_with(kUtf8ByteOrderMark)) {
+    input.remove_prefix(kUtf8ByteOrderMark.size());
+  }
   if (!input.starts_with("<?xml")) {
     // Without a declaration Expat reads UTF-8 unless a byte order mark or
     // NUL bytes say UTF-16.
