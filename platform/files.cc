@@ -7,7 +7,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +31,23 @@ std::string ErrnoMessage(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
+std::string FolderOrWorkingFolder(std::string_view path) {
+  const std::string_view folder = FolderPart(path);
+  return folder.empty() ? std::string("./") : std::string(folder);
+}
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 std::string AbsolutePath(const std::string& path) {
   if (!path.empty() && path[0] == '/') {
     return path;
@@ -44,12 +60,12 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 int ReadWholeFile(const std::string& path, std::string* out) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const ScopedFD fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_valid()) {
     return errno;
   }
   struct stat st;
-  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool sized = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   // One byte more than the size, so that the end shows without a regrowth.
   out->resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
   size_t used = 0;
@@ -57,18 +73,15 @@ int ReadWholeFile(const std::string& path, std::string* out) {
     if (used == out->size()) {
       out->resize(out->size() * 2);
     }
-    const ssize_t n = read(fd, out->data() + used, out->size() - used);
+    const ssize_t n = read(fd.get(), out->data() + used, out->size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      return error;
+      return errno;
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
   out->resize(used);
-  close(fd);
   return 0;
 }
 
@@ -112,7 +125,8 @@ int FileBytes::Map(int fd, size_t size, FileBytes* out) {
   *out = FileBytes();
   // Populated at once: one call instead of a page fault every few pages.
   void* p = size == 0 ? MAP_FAILED
-                      : mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                      : mmap(nullptr, size, PROT_READ,
+                             MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (p == MAP_FAILED) {
     return size == 0 ? EINVAL : errno;
   }
@@ -154,13 +168,10 @@ bool AtomicFile::Fail(Stage stage, int error) {
 }
 
 void AtomicFile::Discard() {
-  if (fd_ >= 0) {
-    close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_path_.empty()) {
-    unlink(temp_path_.c_str());
-    temp_path_.clear();
+  fd_.reset();
+  if (!temp_.empty()) {
+    unlink(temp_.path().c_str());
+    temp_.Release();
   }
 }
 
@@ -174,29 +185,20 @@ bool CanNameUnnamedFiles() {
   return can;
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 }  // namespace
 
 // Gives the file a temporary name through make(name), which returns false
-// with errno set on failure; a name someone else holds is passed over.
-template <typename Make>
-bool AtomicFile::TakeTemporaryName(Make make) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // A short name of our own, so that a final name near the length limit
-    // still gets a temporary file; the dot keeps it out of casual listings.
-    std::string temp = std::string(FolderPart(final_path_)) + ".quillovar-" +
-                       std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    if (make(temp)) {
-      temp_path_ = std::move(temp);
-      return true;
-    }
-    if (errno != EEXIST) {
-      return Fail(Stage::kCreate, errno);
-    }
+// with errno set on failure.
+bool AtomicFile::TakeTemporaryName(
+    const std::function<bool(const std::string&)>& make) {
+  if (const int error = temp_.Take(FolderPart(final_path_), ".tmp", make)) {
+    return Fail(Stage::kCreate, error);
   }
-  return Fail(Stage::kCreate, EEXIST);
+  return true;
 }
 
 bool AtomicFile::Open(const std::string& final_path) {
@@ -209,33 +211,32 @@ bool AtomicFile::Open(const std::string& final_path) {
   // Without a name until complete, where the file system allows: a run
   // killed half-way then leaves nothing behind.
   if (CanNameUnnamedFiles()) {
-    const std::string folder(FolderPart(final_path));
-    fd_ = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    fd_.reset(open(FolderOrWorkingFolder(final_path).c_str(),
+                   O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (fd_.is_valid()) {
       return true;
     }
   }
   return TakeTemporaryName([this](const std::string& temp) {
-    fd_ = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return fd_ >= 0;
+    fd_.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    return fd_.is_valid();
   });
 }
 
 bool AtomicFile::NameUnnamedFile(bool taken) {
-  const std::string source = DescriptorPath(fd_);
+  const std::string source = DescriptorPath(fd_.get());
   // The final name at once, when it is free.
-  if (!taken &&
-      linkat(AT_FDCWD, source.c_str(), AT_FDCWD, final_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (!taken && linkat(AT_FDCWD, source.c_str(), AT_FDCWD, final_path_.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
     struct stat ours;
-    const bool known = fstat(fd_, &ours) == 0;
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) {
+    const bool known = fstat(fd_.get(), &ours) == 0;
+    // Closed by hand: on some file systems close is where a write fails.
+    if (close(fd_.release()) != 0) {
       // Nothing stood there before: take the name back, if it is still ours.
       const int error = errno;
       struct stat st;
-      if (known && lstat(final_path_.c_str(), &st) == 0 && st.st_dev == ours.st_dev &&
-          st.st_ino == ours.st_ino) {
+      if (known && lstat(final_path_.c_str(), &st) == 0 &&
+          st.st_dev == ours.st_dev && st.st_ino == ours.st_ino) {
         unlink(final_path_.c_str());
       }
       return Fail(Stage::kWrite, error);
@@ -248,20 +249,16 @@ bool AtomicFile::NameUnnamedFile(bool taken) {
   // Something stands there: a temporary name, for the swap or the rename
   // that decides.
   return TakeTemporaryName([&source](const std::string& temp) {
-    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(),
+                  AT_SYMLINK_FOLLOW) == 0;
   });
 }
 
 bool AtomicFile::Write(std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Stage::kWrite, errno);
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-    written_ += static_cast<size_t>(n);
+  if (const int error = WriteAll(fd_.get(), data)) {
+    return Fail(Stage::kWrite, error);
   }
+  written_ += data.size();
   return true;
 }
 
@@ -276,7 +273,7 @@ bool AtomicFile::Write(std::span<const std::string_view> pieces) {
       batch[count].iov_base = const_cast<char*>(pieces[count].data());
       batch[count].iov_len = pieces[count].size();
     }
-    const ssize_t n = writev(fd_, batch, static_cast<int>(count));
+    const ssize_t n = writev(fd_.get(), batch, static_cast<int>(count));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Stage::kWrite, errno);
@@ -296,7 +293,7 @@ bool AtomicFile::Write(std::span<const std::string_view> pieces) {
 }
 
 int AtomicFile::MapWritten(FileBytes* out) const {
-  return FileBytes::Map(fd_, written_, out);
+  return FileBytes::Map(fd_.get(), written_, out);
 }
 
 bool AtomicFile::Commit() {
@@ -305,35 +302,33 @@ bool AtomicFile::Commit() {
   struct stat st;
   const bool taken = lstat(final_path_.c_str(), &st) == 0;
   const bool earlier_file = taken && S_ISREG(st.st_mode);
-  if (temp_path_.empty()) {
+  if (temp_.empty()) {
     if (!NameUnnamedFile(taken)) {
       return false;
     }
-    if (fd_ < 0) {
+    if (!fd_.is_valid()) {
       return true;  // it took the final name
     }
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) {
+  if (close(fd_.release()) != 0) {
     return Fail(Stage::kWrite, errno);
   }
   switch (earlier_file ? ReplaceByExchange() : Exchange::kNotDone) {
     case Exchange::kDone:
-      temp_path_.clear();
+      temp_.Release();
       return true;
     case Exchange::kStuck:
       // The new file has the final name, the earlier one our temporary
       // name, and it cannot be removed or swapped back: say so.
-      temp_path_.clear();
+      temp_.Release();
       return Fail(Stage::kCreate, error_);
     case Exchange::kNotDone:
       break;
   }
-  if (rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+  if (rename(temp_.path().c_str(), final_path_.c_str()) != 0) {
     return Fail(Stage::kCreate, errno);
   }
-  temp_path_.clear();
+  temp_.Release();
   return true;
 }
 
@@ -343,15 +338,15 @@ AtomicFile::Exchange AtomicFile::ReplaceByExchange() {
   // rerun over a large invoice for as long as the disk takes. Swapping the two
   // names is just as atomic for anyone reading the file, and the earlier file
   // is then removed under our temporary name.
-  if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
+  if (renameat2(AT_FDCWD, temp_.path().c_str(), AT_FDCWD, final_path_.c_str(),
                 RENAME_EXCHANGE) != 0) {
     return Exchange::kNotDone;
   }
-  if (unlink(temp_path_.c_str()) != 0) {
+  if (unlink(temp_.path().c_str()) != 0) {
     // Someone put something else there in the meantime (a folder cannot be
     // unlinked): give it its name back and let the plain rename decide.
     const int error = errno;
-    if (renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, final_path_.c_str(),
+    if (renameat2(AT_FDCWD, temp_.path().c_str(), AT_FDCWD, final_path_.c_str(),
                   RENAME_EXCHANGE) != 0) {
       error_ = error;
       return Exchange::kStuck;

@@ -1,12 +1,16 @@
 // The Linux file layer: existence tests, whole-file reads, folder creation,
 // and writes that never leave a half-written file under a final name.
-// System errors are errno values; ErrnoMessage turns one into text, here only.
+// System errors are errno values; ErrnoMessage turns one into text.
 #ifndef QUILLOVAR_PLATFORM_FILES_H_
 #define QUILLOVAR_PLATFORM_FILES_H_
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/scoped_fd.h"
+#include "platform/temporary_name.h"
 
 namespace quillovar {
 
@@ -17,6 +21,14 @@ bool IsFolder(const std::string& path);
 
 // The system's text for an errno value, such as "No such file or directory".
 std::string ErrnoMessage(int error);
+
+// The folder part of path (ending with "/"), or "./" for a bare name, which
+// lies in the working folder: a folder name every system call takes.
+std::string FolderOrWorkingFolder(std::string_view path);
+
+// Writes every byte of data to fd, going on after interruptions and partial
+// writes. Returns 0 or the errno of the failed write.
+int WriteAll(int fd, std::string_view data);
 
 // The path made absolute against the working folder, not normalised; used
 // where a message names a file for a person to find.
@@ -53,7 +65,8 @@ class FileBytes {
   // Keeps only part, a view inside view(): the content of an envelope is
   // usually one stretch of the envelope's bytes, and needs no copy.
   void Narrow(std::string_view part) {
-    begin_ = static_cast<size_t>(part.data() - (mapped_ != nullptr ? mapped_ : owned_.data()));
+    begin_ = static_cast<size_t>(
+        part.data() - (mapped_ != nullptr ? mapped_ : owned_.data()));
     size_ = part.size();
   }
 
@@ -98,14 +111,17 @@ class AtomicFile {
   // Returns 0 or errno.
   int MapWritten(FileBytes* out) const;
 
+  // The open file, for what the writer keeps besides the bytes (owner,
+  // permissions, times, a sync); -1 once named or discarded.
+  int fd() const { return fd_.get(); }
+
   Stage stage() const { return stage_; }
   int error() const { return error_; }
 
  private:
   bool Fail(Stage stage, int error);
   void Discard();
-  template <typename Make>
-  bool TakeTemporaryName(Make make);
+  bool TakeTemporaryName(const std::function<bool(const std::string&)>& make);
   // taken: something stands at the final name.
   bool NameUnnamedFile(bool taken);
   // Swaps the new file with the earlier file at the final name: done, not
@@ -113,10 +129,10 @@ class AtomicFile {
   enum class Exchange { kDone, kNotDone, kStuck };
   Exchange ReplaceByExchange();
 
-  int fd_ = -1;
+  ScopedFD fd_;
   size_t written_ = 0;
   std::string final_path_;
-  std::string temp_path_;  // empty while the file has no name
+  TemporaryName temp_;  // empty while the file has no name
   Stage stage_ = Stage::kNone;
   int error_ = 0;
 };

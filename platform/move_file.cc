@@ -4,43 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
-#include "text/path_text.h"
+#include "platform/files.h"
+#include "platform/scoped_fd.h"
+#include "platform/temporary_name.h"
 
 namespace quillovar {
 namespace {
 
-struct FdClose {
-  void operator()(const int* fd) const { close(*fd); }
-};
-using FdOwner = std::unique_ptr<const int, FdClose>;
-
-// Removes a temporary file unless the copy was renamed into place.
-struct Unlink {
-  void operator()(const std::string* path) const { unlink(path->c_str()); }
-};
-using TempFileOwner = std::unique_ptr<const std::string, Unlink>;
-
-// The folder part of path, ending with "/"; "./" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::string_view folder = FolderPart(path);
-  return folder.empty() ? std::string("./") : std::string(folder);
-}
-
 // Syncs the folder, so that a rename into it survives a power cut. A file
 // system that cannot sync folders (EINVAL) has nothing to make durable.
 int SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  const ScopedFD fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.is_valid()) {
     return errno;
   }
-  const FdOwner owner(&fd);
-  if (fsync(fd) != 0 && errno != EINVAL) {
+  if (fsync(fd.get()) != 0 && errno != EINVAL) {
     return errno;
   }
   return 0;
@@ -57,82 +39,67 @@ int CopyBytes(int from_fd, int to_fd) {
     if (n == 0) {
       return 0;
     }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t written = write(to_fd, buffer + done, n - done);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += written;
+    if (const int error =
+            WriteAll(to_fd, std::string_view(buffer, static_cast<size_t>(n)))) {
+      return error;
     }
   }
 }
 
-// Creates a new file under a short name of our own in folder (ending with
-// "/"); the dot keeps it out of casual listings.
-int CreateTemporary(const std::string& folder, int* fd, std::string* path) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = folder + ".quillovar-" + std::to_string(getpid()) +
-                            "-" + std::to_string(counter++) + ".move";
-    *fd =
-        open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (*fd >= 0) {
-      *path = std::move(candidate);
-      return 0;
-    }
-    if (errno != EEXIST) {
-      return errno;
-    }
+// Fills to_fd with a copy of the open file from_fd, as a move would leave
+// it, and makes it durable; closes to_fd.
+int FillCopy(int from_fd, ScopedFD to_fd) {
+  struct stat st;
+  if (fstat(from_fd, &st) != 0) {
+    return errno;
   }
-  return EEXIST;
+  if (const int error = CopyBytes(from_fd, to_fd.get())) {
+    return error;
+  }
+  // Keep what a move keeps. An ordinary user may not give the copy away
+  // (EPERM); it is then theirs, as any copy they make would be.
+  if (fchown(to_fd.get(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    return errno;
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (fchmod(to_fd.get(), st.st_mode & 0777) != 0 ||
+      futimens(to_fd.get(), times) != 0 || fsync(to_fd.get()) != 0) {
+    return errno;
+  }
+  // Closed by hand: on some file systems close is where a write fails.
+  return close(to_fd.release()) == 0 ? 0 : errno;
 }
 
 // The copy, made whole and durable under a temporary name in to's folder,
 // then renamed over to. From is not touched.
 int CopyIntoPlace(const std::string& from, const std::string& to) {
-  const int from_fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from_fd < 0) {
+  const ScopedFD from_fd(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!from_fd.is_valid()) {
     return errno;
   }
-  const FdOwner from_owner(&from_fd);
-  struct stat st;
-  if (fstat(from_fd, &st) != 0) {
-    return errno;
-  }
-
-  const std::string folder = FolderOf(to);
-  int temp_fd = -1;
-  std::string temp_path;
-  if (const int error = CreateTemporary(folder, &temp_fd, &temp_path)) {
+  const std::string folder = FolderOrWorkingFolder(to);
+  ScopedFD temp_fd;
+  TemporaryName temp;
+  if (const int error =
+          temp.Take(folder, ".move", [&temp_fd](const std::string& name) {
+            temp_fd.reset(open(name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            return temp_fd.is_valid();
+          })) {
     return error;
   }
-  TempFileOwner temp(&temp_path);
-  FdOwner temp_owner(&temp_fd);
-  if (const int error = CopyBytes(from_fd, temp_fd)) {
+  int error = FillCopy(from_fd.get(), std::move(temp_fd));
+  if (error == 0 && rename(temp.path().c_str(), to.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(temp.path().c_str());
     return error;
   }
-  // Keep what a move keeps. An ordinary user may not give the copy away
-  // (EPERM); it is then theirs, as any copy they make would be.
-  if (fchown(temp_fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
-    return errno;
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (fchmod(temp_fd, st.st_mode & 0777) != 0 ||
-      futimens(temp_fd, times) != 0 || fsync(temp_fd) != 0) {
-    return errno;
-  }
-  // Closed by hand: on some file systems close is where a write fails.
-  if (close(*temp_owner.release()) != 0) {
-    return errno;
-  }
-  if (rename(temp_path.c_str(), to.c_str()) != 0) {
-    return errno;
-  }
-  temp.release();  // it is to now
-  if (const int error = SyncFolder(folder)) {
+  temp.Release();  // it is to now
+  if (const int sync_error = SyncFolder(folder)) {
     unlink(to.c_str());
-    return error;
+    return sync_error;
   }
   return 0;
 }
@@ -143,7 +110,7 @@ int MoveFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) == 0) {
     // The file has moved whatever happens now; a folder that cannot be
     // synced only risks the rename being undone by a power cut.
-    SyncFolder(FolderOf(to));
+    SyncFolder(FolderOrWorkingFolder(to));
     return 0;
   }
   if (errno != EXDEV) {
