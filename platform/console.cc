@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/program_path.h"
 #include "text/path_text.h"
 
@@ -43,19 +44,6 @@ std::string InOutMessage(int error) {
   }
 }
 
-bool WriteAll(int fd, std::string_view data, int* error) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = errno;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Cuts text to at most limit UTF-8 characters.
 std::string_view FirstCharacters(std::string_view text, size_t limit) {
   size_t count = 0;
@@ -68,17 +56,31 @@ std::string_view FirstCharacters(std::string_view text, size_t limit) {
   return text;
 }
 
-}  // namespace
-
+// Writes what is buffered. Throws Error EInOutError on failure.
 void FlushOutput() {
   std::string& buffer = Buffer();
-  int error = 0;
-  const bool ok = WriteAll(STDOUT_FILENO, buffer, &error);
+  const int error = WriteAll(STDOUT_FILENO, buffer);
   buffer.clear();
-  if (!ok) {
+  if (error != 0) {
     throw Error("EInOutError", InOutMessage(error));
   }
 }
+
+// The report's bytes, at most 1024 characters before its final line break.
+std::string FormatErrorReport(const Error& error, std::string_view module) {
+  std::string report = "Exception " + error.kind() + " in module " +
+                       std::string(module) + " at 00000000.\n" +
+                       error.message();
+  if (!error.message().empty() && error.message().back() != '.') {
+    report += '.';
+  }
+  report += '\n';
+  std::string out(FirstCharacters(report, 1024));
+  out += '\n';
+  return out;
+}
+
+}  // namespace
 
 void WriteLine(std::string_view text) {
   std::string& buffer = Buffer();
@@ -99,21 +101,7 @@ void EndRun(int code) {
 }
 
 void WriteWarning(std::string_view text) {
-  int ignored = 0;
-  WriteAll(STDERR_FILENO, std::string(text) + "\n", &ignored);
-}
-
-std::string FormatErrorReport(const Error& error, std::string_view module) {
-  std::string report = "Exception " + error.kind() + " in module " +
-                       std::string(module) + " at 00000000.\n" +
-                       error.message();
-  if (!error.message().empty() && error.message().back() != '.') {
-    report += '.';
-  }
-  report += '\n';
-  std::string out(FirstCharacters(report, 1024));
-  out += '\n';
-  return out;
+  WriteAll(STDERR_FILENO, std::string(text) + "\n");
 }
 
 namespace {
@@ -147,8 +135,7 @@ void EndRunWithReport(const Error& error) {
   }
   std::string module(NamePart(ProgramPath()));
   if (module.empty()) module = "quillovar";
-  int ignored = 0;
-  WriteAll(STDERR_FILENO, FormatErrorReport(error, module), &ignored);
+  WriteAll(STDERR_FILENO, FormatErrorReport(error, module));
   _exit(1);
 }
 

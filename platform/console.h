@@ -21,9 +21,6 @@ void WriteLine(std::string_view text);
 // goes on after. A warning that cannot be written is dropped.
 void WriteWarning(std::string_view text);
 
-// Writes what is buffered. Throws Error EInOutError on failure.
-void FlushOutput();
-
 // Flushes standard output and ends the process with code, at once: no
 // destructor or pending step runs. If the flush fails, the error report is
 // written instead and the code is 1.
@@ -41,9 +38,6 @@ void FlushOutput();
 // (SIGBUS) end the run with the report of EReadError "A file was cut short
 // while it was being read." and code 1, instead of a crash.
 void ReportCutShortFiles();
-
-// The report's bytes, at most 1024 characters before its final line break.
-std::string FormatErrorReport(const Error& error, std::string_view module);
 
 }  // namespace quillovar
 
