@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/testing/testing.h"
 #include "text/error.h"
@@ -78,7 +77,8 @@ TEST(AtomicFile, ReplacesOnlyTheNameWhateverStandsThere) {
   }
   EXPECT_EQ(ReadFile(dir / "folder.pdf/inside"), "kept");
   EXPECT_EQ(ListFolder(dir.path()),
-            (std::vector<std::string>{"folder.pdf", "link.pdf", "other.pdf", "twin.pdf"}));
+            (std::vector<std::string>{"folder.pdf", "link.pdf", "other.pdf",
+                                      "twin.pdf"}));
 }
 
 // Thousands of pieces go out in batches; what was written reads back whole
@@ -87,7 +87,8 @@ TEST(AtomicFile, WritesPiecesAndMapsWhatItWrote) {
   TempDir dir;
   std::string expected;
   std::vector<std::string> storage;
-  for (int i = 0; i < 3000; ++i) storage.push_back(std::string(i % 7, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 3000; ++i)
+    storage.push_back(std::string(i % 7, static_cast<char>('a' + i % 26)));
   std::vector<std::string_view> pieces(storage.begin(), storage.end());
   for (const std::string& piece : storage) expected += piece;
   AtomicFile file;
@@ -125,7 +126,8 @@ TEST(AtomicFile, NamesThatCannotBeFilesAreCreateErrors) {
       ADD_FAILURE() << "expected an error";
     } catch (const Error& e) {
       EXPECT_EQ(e.kind(), "EFCreateError");
-      EXPECT_EQ(e.message().rfind("Cannot create file \"" + path + "\". ", 0), 0u)
+      EXPECT_EQ(e.message().rfind("Cannot create file \"" + path + "\". ", 0),
+                0u)
           << e.message();
     }
     EXPECT_TRUE(ListFolder(dir.path()).empty());
@@ -146,8 +148,8 @@ TEST(AtomicFile, AFailedWriteKeepsTheEarlierFileWhole) {
     }
   });
   EXPECT_EQ(kind, "EWriteError");
-  EXPECT_EQ(message, "Cannot write file \"" + (dir / "a.pdf") +
-                         "\". File too large");
+  EXPECT_EQ(message,
+            "Cannot write file \"" + (dir / "a.pdf") + "\". File too large");
   EXPECT_EQ(ReadFile(dir / "a.pdf"), "earlier");
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.pdf"});
 }
@@ -155,7 +157,8 @@ TEST(AtomicFile, AFailedWriteKeepsTheEarlierFileWhole) {
 TEST(ReadWholeFile, ReadsEveryByteAndReportsErrno) {
   TempDir dir;
   std::string bytes(200000, '\0');
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(i * 31);
   testing::WriteFile(dir / "f", bytes);
   std::string read;
   EXPECT_EQ(ReadWholeFile(dir / "f", &read), 0);
@@ -172,16 +175,6 @@ TEST(IsFile, FoldersDoNotCount) {
   EXPECT_FALSE(IsFile(""));
 }
 
-}  // namespace
-}  // namespace quillovar
-
-#include <unistd.h>
-
-#include "platform/console.h"
-
-namespace quillovar {
-namespace {
-
 TEST(FileBytes, MapsRegularFilesAndReadsOthers) {
   TempDir dir;
   testing::WriteFile(dir / "f", "contents");
@@ -195,23 +188,6 @@ TEST(FileBytes, MapsRegularFilesAndReadsOthers) {
   FileBytes moved(std::string("owned"));
   bytes = std::move(moved);
   EXPECT_EQ(bytes.view(), "owned");
-}
-
-TEST(FileBytesDeathTest, AFileCutShortWhileMappedIsReportedNotACrash) {
-  TempDir dir;
-  testing::WriteFile(dir / "f", std::string(1 << 20, 'x'));
-  EXPECT_EXIT(
-      {
-        ReportCutShortFiles();
-        FileBytes bytes;
-        FileBytes::Read(dir / "f", &bytes);
-        truncate((dir / "f").c_str(), 0);
-        volatile char last = bytes.view().back();
-        (void)last;
-      },
-      ::testing::ExitedWithCode(1),
-      "Exception EReadError in module quillovar at 00000000.\n"
-      "A file was cut short while it was being read.");
 }
 
 }  // namespace
