@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/scoped_fd.h"
 #include "platform/temporary_name.h"
+#include "text/path_text.h"
 
 namespace quillovar {
 namespace {
@@ -28,7 +29,8 @@ int SyncFolder(const std::string& folder) {
   return 0;
 }
 
-int CopyBytes(int from_fd, int to_fd) {
+// Copies what is left to read of from_fd into file.
+int CopyBytes(int from_fd, AtomicFile* file) {
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(from_fd, buffer, sizeof buffer);
@@ -39,68 +41,82 @@ int CopyBytes(int from_fd, int to_fd) {
     if (n == 0) {
       return 0;
     }
-    if (const int error =
-            WriteAll(to_fd, std::string_view(buffer, static_cast<size_t>(n)))) {
-      return error;
+    if (!file->Write(std::string_view(buffer, static_cast<size_t>(n)))) {
+      return file->error();
     }
   }
 }
 
-// Fills to_fd with a copy of the open file from_fd, as a move would leave
-// it, and makes it durable; closes to_fd.
-int FillCopy(int from_fd, ScopedFD to_fd) {
+// A whole, durable copy of source at to, replacing what stood there, with
+// what a move keeps: permission bits, times and, where allowed, owner. The
+// copy has no name until it is complete, so nothing in to's folder changes
+// unless it succeeds. Source is not touched.
+int CopyIntoPlace(const std::string& source, const std::string& to) {
+  const ScopedFD from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
-  if (fstat(from_fd, &st) != 0) {
+  if (!from.is_valid() || fstat(from.get(), &st) != 0) {
     return errno;
   }
-  if (const int error = CopyBytes(from_fd, to_fd.get())) {
+  AtomicFile copy;
+  if (!copy.Open(to)) {
+    return copy.error();
+  }
+  if (const int error = CopyBytes(from.get(), &copy)) {
     return error;
   }
-  // Keep what a move keeps. An ordinary user may not give the copy away
-  // (EPERM); it is then theirs, as any copy they make would be.
-  if (fchown(to_fd.get(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+  // An ordinary user may not give the copy away (EPERM); it is then
+  // theirs, as any copy they make would be.
+  if (fchown(copy.fd(), st.st_uid, st.st_gid) != 0 && errno != EPERM) {
     return errno;
   }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  if (fchmod(to_fd.get(), st.st_mode & 0777) != 0 ||
-      futimens(to_fd.get(), times) != 0 || fsync(to_fd.get()) != 0) {
+  if (fchmod(copy.fd(), st.st_mode & 0777) != 0 ||
+      futimens(copy.fd(), times) != 0 || fsync(copy.fd()) != 0) {
     return errno;
   }
-  // Closed by hand: on some file systems close is where a write fails.
-  return close(to_fd.release()) == 0 ? 0 : errno;
+  if (!copy.Commit()) {
+    return copy.error();
+  }
+  return SyncFolder(FolderOrWorkingFolder(to));
 }
 
-// The copy, made whole and durable under a temporary name in to's folder,
-// then renamed over to. From is not touched.
-int CopyIntoPlace(const std::string& from, const std::string& to) {
-  const ScopedFD from_fd(open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!from_fd.is_valid()) {
-    return errno;
+// Puts a claimed file back under the name it had, unless something else
+// has come to stand there since; it then keeps its hidden name.
+void PutBack(TemporaryName* claim, const std::string& from) {
+  RenameNoReplace(claim->path().c_str(), from.c_str());
+  claim->Release();
+}
+
+int MoveAcrossFileSystems(const std::string& from, const std::string& to) {
+  // The file is claimed first with a rename inside its own folder: that
+  // proves it can be removed before anything is copied, and of two runs
+  // moving the same file only one can win it. Until the move is complete
+  // an interruption puts it back.
+  TemporaryName claim;
+  const int claim_error = claim.Take(
+      FolderPart(from), ".move",
+      [&from](const std::string& name) {
+        errno = RenameNoReplace(from.c_str(), name.c_str());
+        return errno == 0;
+      },
+      from);
+  if (claim_error != 0) {
+    return claim_error;
   }
-  const std::string folder = FolderOrWorkingFolder(to);
-  ScopedFD temp_fd;
-  TemporaryName temp;
-  if (const int error =
-          temp.Take(folder, ".move", [&temp_fd](const std::string& name) {
-            temp_fd.reset(open(name.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            return temp_fd.is_valid();
-          })) {
+  if (const int error = CopyIntoPlace(claim.path(), to)) {
+    PutBack(&claim, from);
     return error;
   }
-  int error = FillCopy(from_fd.get(), std::move(temp_fd));
-  if (error == 0 && rename(temp.path().c_str(), to.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    unlink(temp.path().c_str());
+  // The copy stands at to: an interruption now finishes the move.
+  claim.RemoveOnInterrupt();
+  if (unlink(claim.path().c_str()) != 0) {
+    const int error = errno;
+    PutBack(&claim, from);
     return error;
   }
-  temp.Release();  // it is to now
-  if (const int sync_error = SyncFolder(folder)) {
-    unlink(to.c_str());
-    return sync_error;
-  }
+  claim.Release();
+  // Without this a power cut could bring the claimed name back.
+  SyncFolder(FolderOrWorkingFolder(from));
   return 0;
 }
 
@@ -116,17 +132,7 @@ int MoveFile(const std::string& from, const std::string& to) {
   if (errno != EXDEV) {
     return errno;
   }
-  if (const int error = CopyIntoPlace(from, to)) {
-    return error;
-  }
-  if (unlink(from.c_str()) != 0) {
-    // The file must be in one place only: take the copy back, so that the
-    // failure leaves the file where it was.
-    const int error = errno;
-    unlink(to.c_str());
-    return error;
-  }
-  return 0;
+  return MoveAcrossFileSystems(from, to);
 }
 
 }  // namespace quillovar

@@ -12,12 +12,17 @@ namespace quillovar {
 // that failed.
 //
 // Within one file system this is a rename. Across file systems the file is
-// copied into to's folder under a temporary name (permission bits, times
-// and, where allowed, owner kept), synced, renamed over to, the folder
-// synced, and only then is from removed. On any failure from is left as it
-// was and no copy or temporary file remains; a file that to named before is
-// then gone only when the failure came after the copy was complete (the
-// source could not be removed).
+// first claimed: renamed to a hidden name ".quillovar-<pid>-<n>.move" in
+// its own folder, which only one of several runs moving it can do, and
+// which fails at once when it cannot be removed from there. It is then
+// copied into a file without a name in to's folder (permission bits, times
+// and, where allowed, owner kept), synced, named to, the folder synced, and
+// only then is the claimed file removed. On any failure the claimed file is
+// put back under its name and to's folder is as it was, unless the failure
+// came after the copy took its name (the folder could not be synced, the
+// claimed file could not be removed): the file is then in both places.
+// SIGTERM, SIGINT and SIGHUP (see CleanUpOnInterrupt) put the claimed file
+// back, or remove it once the copy stands at to.
 int MoveFile(const std::string& from, const std::string& to);
 
 }  // namespace quillovar
