@@ -3,6 +3,7 @@
 
 #include "app/run.h"
 #include "platform/console.h"
+#include "platform/temporary_name.h"
 #include "text/error.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // earlier file whole, instead of killing the run half-way.
   std::signal(SIGXFSZ, SIG_IGN);
   quillovar::ReportCutShortFiles();
+  quillovar::CleanUpOnInterrupt();
   try {
     quillovar::Run(argc, argv);
   } catch (const quillovar::Error& e) {
