@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 
 #include <memory>
@@ -50,7 +51,22 @@ int SpawnDetached(const std::vector<std::string>& argv) {
     return error;
   }
   const std::unique_ptr<posix_spawnattr_t, AttrDestroy> attr_owner(&attr);
-  if (const int error = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID)) {
+  // The signals this program ignores or blocks are its own business: the
+  // program started gets every signal at its default and none blocked, as
+  // if a shell had started it.
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  if (const int error = posix_spawnattr_setsigdefault(&attr, &all)) {
+    return error;
+  }
+  if (const int error = posix_spawnattr_setsigmask(&attr, &none)) {
+    return error;
+  }
+  if (const int error = posix_spawnattr_setflags(
+          &attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF |
+                     POSIX_SPAWN_SETSIGMASK)) {
     return error;
   }
 

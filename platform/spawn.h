@@ -12,7 +12,9 @@ namespace quillovar {
 // ever taken as a command. The program runs in a session of its own with
 // /dev/null as its standard input, output and error, so that it outlives
 // this process and never holds on to a pipe a caller reads this program's
-// output from. It is not waited for.
+// output from. It gets every signal at its default disposition and an
+// empty signal mask, whatever this process ignores or blocks. It is not
+// waited for.
 //
 // Returns 0, or the errno why it could not be started (ENOENT when it is
 // not on PATH).
