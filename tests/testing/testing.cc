@@ -142,7 +142,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   if (options.kill_after_ms > 0) {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(options.kill_after_ms));
-    kill(pid, SIGKILL);
+    kill(pid, options.kill_signal);
   }
   int status = 0;
   waitpid(pid, &status, 0);

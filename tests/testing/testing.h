@@ -50,7 +50,8 @@ struct RunOptions {
   std::string stdout_path;       // empty: captured into RunResult::out
   std::string
       before_exec_shell;  // empty, or a shell prefix such as "ulimit -f 1;"
-  int kill_after_ms = 0;  // > 0: SIGKILL the program after this long
+  int kill_after_ms = 0;  // > 0: signal the program after this long
+  int kill_signal = 9;    // the signal kill_after_ms sends (SIGKILL)
   // Measure the program's peak resident memory with /usr/bin/time, whose
   // small process forks it: a child spawned straight from a large test
   // process would be charged with the test's own memory.
