@@ -5,15 +5,19 @@
 
 namespace quillovar {
 
-// True when folder (a folder part ending with "/", or empty for the working
-// folder) and destination are the same directory: the same device and
-// inode, however the two texts are written. False when either cannot be
-// examined.
-bool IsSameFolder(const std::string& folder, const std::string& destination);
+// True when file already lies in destination: its folder and destination
+// are the same directory (the same device and inode, however the two texts
+// are written). For a symbolic link that is the folder of the file the link
+// names. False when either cannot be examined.
+bool IsInFolder(const std::string& file, const std::string& destination);
 
-// Moves file into destination (a folder ending with "/"), replacing a file
-// of the same name there, also across file systems. Returns the errno of a
-// failed move, when the file stays where it was, or 0.
+// Moves file into destination (a folder ending with "/") under file's own
+// name, replacing a file of that name there, also across file systems.
+// When file is a symbolic link, the file it names is moved (the archive
+// must hold the invoice, not a link to it), still under the name given;
+// the link stays. When the target already is that very file (the same
+// device and inode), nothing is moved. Returns the errno of a failed move,
+// when the file stays where it was, or 0.
 int MoveInvoiceFile(const std::string& file, const std::string& destination);
 
 // Hands file to the desktop's default program through "xdg-open FILE",

@@ -169,7 +169,7 @@ void Run(int argc, char** argv) {
       EndWithLine("Errore: manca la cartella di destinazione.",
                   ExitCode::kNoDestination);
     }
-    if (!IsSameFolder(std::string(FolderPart(file)), settings.destination)) {
+    if (!IsInFolder(file, settings.destination)) {
       if (const int error = MoveInvoiceFile(file, settings.destination)) {
         EndWithLine("Errore durante lo spostamento: " + std::to_string(error),
                     ExitCode::kMoveFailed);

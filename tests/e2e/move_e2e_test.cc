@@ -388,6 +388,80 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
             << " stopped part-way; no temporary file left\n";
 }
 
+// A symbolic link given as the invoice: the file it names is moved, under
+// the name given, and the archive holds that file, not a link. Before, the
+// link itself was moved, onto its own target when that lay in the archive,
+// which destroyed the only copy.
+TEST(MoveALink, MovesTheFileItNamesAndNeverThatFileOntoItself) {
+  struct Row {
+    const char* rule;
+    const char* link_to;    // the link here/F.xml names this, under root
+    bool relative;          // written relative to here/
+    const char* hard_link;  // a second name of the target, under root
+    Names archive;          // what archivio/ holds afterwards
+    Names store;            // what store/ holds afterwards
+  };
+  const Row rows[] = {
+      {"a link to the archive's own file moves nothing",
+       "archivio/F.xml",
+       false,
+       "",
+       {"F.xml"},
+       {}},
+      {"a relative link: the file it names is moved, not the link",
+       "store/F.xml",
+       true,
+       "",
+       {"F", "F.xml"},
+       {}},
+      {"the file is archived under the name given on the command line",
+       "store/G.xml",
+       false,
+       "",
+       {"F", "F.xml"},
+       {}},
+      {"the archive's name is already that file: nothing moves",
+       "store/G.xml",
+       false,
+       "archivio/F.xml",
+       {"F", "F.xml"},
+       {"G.xml"}},
+  };
+  const std::string invoice = Invoice({{"doc.pdf", "pdf"}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    TempDir root;
+    for (const char* folder : {"bin", "here", "archivio", "store"}) {
+      std::filesystem::create_directory(root / folder);
+    }
+    const std::string program = root / "bin/quillovar";
+    std::filesystem::copy_file(testing::QuillovarBinary(), program);
+    WriteFile(
+        root / "bin/quillovar.ini",
+        "[Opzioni]\nDestinazione=" + (root / "archivio") + "\nSposta=1\n");
+    WriteFile(root / row.link_to, invoice);
+    if (*row.hard_link != '\0') {
+      ASSERT_EQ(
+          link((root / row.link_to).c_str(), (root / row.hard_link).c_str()),
+          0);
+    }
+    const std::string target =
+        row.relative ? "../" + std::string(row.link_to) : root / row.link_to;
+    ASSERT_EQ(symlink(target.c_str(), (root / "here/F.xml").c_str()), 0);
+
+    RunOptions options;
+    options.cwd = root / "here";
+    const RunResult r = testing::Run({program, "F.xml"}, options);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(ListFolder(root / "archivio"), row.archive);
+    EXPECT_EQ(ListFolder(root / "store"), row.store);
+    struct stat st;
+    ASSERT_EQ(lstat((root / "archivio/F.xml").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the archive holds a link";
+    EXPECT_TRUE(ReadFile(root / "archivio/F.xml") == invoice);
+  }
+}
+
 // Standard output a pipe whose reader has gone: the message line cannot be
 // written, which is an error report and code 1 as for a full disk, not a
 // death by SIGPIPE; the attachments after the message are still written.
