@@ -9,7 +9,6 @@ namespace quillovar {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r\n\v\f";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(kBlanks);
@@ -64,8 +63,8 @@ IniFile IniFile::Load(const std::string& path) {
 std::optional<std::string_view> IniFile::Find(std::string_view section,
                                               std::string_view key) const {
   std::string_view rest = text_;
-  if (rest.starts_with(kUtf8Bom)) {
-    rest.remove_prefix(kUtf8Bom.size());
+  if (rest.starts_with(kUtf8ByteOrderMark)) {
+    rest.remove_prefix(kUtf8ByteOrderMark.size());
   }
   // Only the first section of the name is searched, as Windows does.
   bool in_section = false;
