@@ -367,8 +367,8 @@ TEST(Move, AFailedMoveLeavesTheFileWhereItWas) {
 }
 
 // The work folder read-only, as a network share mounted read-only would be:
-// the file can be copied to the archive but not removed from where it is, so
-// the copy is taken back. The read-only bind mount is made in a mount
+// the file cannot be removed from where it is, so it is not moved and no
+// copy reaches the archive. The read-only bind mount is made in a mount
 // namespace of the run's own and goes with it.
 TEST(Move, ASourceThatCannotBeRemovedStaysTheOnlyCopy) {
   if (access("/usr/bin/unshare", X_OK) != 0) {
