@@ -144,6 +144,13 @@ void CleanUpOnInterrupt() {
     sigaddset(&action.sa_mask, signal_number);
   }
   for (int signal_number : kInterrupts) {
+    // A signal ignored when the run began stays ignored: nohup, and a
+    // background job of a script, rely on that.
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 &&
+        current.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigaction(signal_number, &action, nullptr);
   }
 }

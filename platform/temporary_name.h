@@ -52,7 +52,8 @@ class TemporaryName {
 int RenameNoReplace(const char* from, const char* to);
 
 // Makes SIGTERM, SIGINT and SIGHUP deal with every held TemporaryName and
-// then end the process with that signal, as if it had not been caught.
+// then end the process with that signal, as if it had not been caught. A
+// signal that is ignored already (nohup) stays ignored.
 void CleanUpOnInterrupt();
 
 }  // namespace quillovar
