@@ -462,6 +462,21 @@ TEST(MoveALink, MovesTheFileItNamesAndNeverThatFileOntoItself) {
   }
 }
 
+// A run started with SIGHUP ignored (nohup, a script's background job)
+// keeps it ignored and finishes.
+TEST(StopSignals, AnIgnoredHangupStaysIgnored) {
+  TempDir dir;
+  const std::string bytes = PseudoRandom(16u << 20, 3);
+  WriteFile(dir / "x.xml", Invoice({{"big.bin", bytes}}));
+  RunOptions options;
+  options.before_exec_shell = "trap '' HUP;";
+  options.kill_after_ms = 20;
+  options.kill_signal = SIGHUP;
+  const RunResult r = testing::RunQuillovar({"x.xml"}, dir.path(), options);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "x/big.bin") == bytes);
+}
+
 // Standard output a pipe whose reader has gone: the message line cannot be
 // written, which is an error report and code 1 as for a full disk, not a
 // death by SIGPIPE; the attachments after the message are still written.
