@@ -342,8 +342,9 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
   TempDir dir;
   std::vector<std::pair<std::string, std::string>> attachments;
   for (int i = 0; i < 3000; ++i) {
-    attachments.emplace_back("a" + std::to_string(i) + ".bin",
-                             PseudoRandom(600, i));
+    std::string name = "a";
+    name.append(std::to_string(i)).append(".bin");
+    attachments.emplace_back(name, PseudoRandom(600, i));
   }
   WriteFile(dir / "x.xml", Invoice(attachments));
   const auto start = std::chrono::steady_clock::now();
