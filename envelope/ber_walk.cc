@@ -4,6 +4,8 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "text/large_buffer.h"
@@ -194,10 +196,9 @@ bool Walk(Bytes pos, Bytes end, bool require_signers,
       !CollectOctets(&pos, end, octets, 0, pieces)) {
     return false;
   }
-  if (require_signers &&
-      !(Close(&pos, end, explicit_octets) &&
-        Close(&pos, encapsulated_end, encapsulated) &&
-        HasSigners(pos, signed_data_end))) {
+  if (require_signers && !(Close(&pos, end, explicit_octets) &&
+                           Close(&pos, encapsulated_end, encapsulated) &&
+                           HasSigners(pos, signed_data_end))) {
     return false;
   }
   return true;
@@ -228,14 +229,17 @@ std::optional<std::vector<std::string_view>> FindSignedContentPieces(
   return pieces;
 }
 
-std::string JoinPieces(const std::vector<std::string_view>& pieces) {
+FileBytes JoinPieces(std::span<const std::string_view> pieces) {
   // Sized once: contents run to tens of megabytes.
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  std::string content;
-  ReserveLarge(&content, size);
-  for (std::string_view piece : pieces) content += piece;
-  return content;
+  if (size == 0) return FileBytes();
+  std::unique_ptr<char[]> storage = AllocateLarge(size);
+  char* end = storage.get();
+  for (std::string_view piece : pieces) {
+    end = std::copy(piece.begin(), piece.end(), end);
+  }
+  return FileBytes(std::move(storage), size);
 }
 
 std::optional<std::string> FindSignedContent(std::string_view ber,
@@ -244,7 +248,7 @@ std::optional<std::string> FindSignedContent(std::string_view ber,
   if (!pieces.has_value()) {
     return std::nullopt;
   }
-  return JoinPieces(*pieces);
+  return std::string(JoinPieces(*pieces).view());
 }
 
 }  // namespace quillovar

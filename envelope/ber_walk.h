@@ -12,9 +12,12 @@
 #define QUILLOVAR_ENVELOPE_BER_WALK_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace quillovar {
 
@@ -40,8 +43,8 @@ std::optional<std::string> FindSignedContent(std::string_view ber,
 std::optional<std::vector<std::string_view>> FindSignedContentPieces(
     std::string_view ber, bool require_signers);
 
-// The pieces joined, in one buffer of the right size.
-std::string JoinPieces(const std::vector<std::string_view>& pieces);
+// The pieces joined, in storage of their own.
+FileBytes JoinPieces(std::span<const std::string_view> pieces);
 
 }  // namespace quillovar
 

@@ -196,7 +196,8 @@ TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
     SCOPED_TRACE(row.rule);
     std::string content;
     try {
-      content = std::string(UnwrapEnvelopeBytes(FileBytes(row.envelope)).view());
+      content =
+          std::string(UnwrapEnvelopeBytes(FileBytes(row.envelope)).view());
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }
@@ -450,8 +451,9 @@ std::optional<std::string> LibcryptoContent(const std::string& der) {
           ? contents->d.data
           : contents->d.other->value.octet_string;
   if (octets == nullptr) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
-                     static_cast<size_t>(ASN1_STRING_length(octets)));
+  return std::string(
+      reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+      static_cast<size_t>(ASN1_STRING_length(octets)));
 }
 
 // The quick way skips libcrypto's decoding of the certificates; it must take
@@ -465,7 +467,8 @@ TEST_F(EnvelopeTest, TheQuickWayAgreesWithLibcrypto) {
       Sign(BigXml(), "-nodetach -binary -stream -outform DER"),
       Sign(xml, "-nodetach -binary -outform DER -econtent_type 1.2.3.4"),
       SignDer(der),
-      ReadFile(DataPath("corpus/fatturaelettronicaphp/IT00484960588_ERKHK.xml.p7m")),
+      ReadFile(
+          DataPath("corpus/fatturaelettronicaphp/IT00484960588_ERKHK.xml.p7m")),
   };
   for (const std::string& envelope : taken) {
     SCOPED_TRACE(envelope.size());

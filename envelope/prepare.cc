@@ -56,7 +56,8 @@ std::optional<std::string> DecodePlainPem(std::string_view text) {
   }
   std::string_view first = text.substr(0, line_end);
   if (first.ends_with('\r')) first.remove_suffix(1);
-  if (!first.ends_with(kDashes) || first.size() < kBegin.size() + kDashes.size()) {
+  if (!first.ends_with(kDashes) ||
+      first.size() < kBegin.size() + kDashes.size()) {
     return std::nullopt;
   }
   const std::string_view label = first.substr(
@@ -113,23 +114,24 @@ bool LooksLikeEnvelope(std::string_view bytes) {
          StartsWithIgnoringCase(text, "Content-Type:") || IsBase64Text(text);
 }
 
-std::string_view PrepareEnvelope(std::string_view bytes, std::string* decoded) {
-  if (bytes.empty() || bytes[0] == '\0') {
+FileBytes PrepareEnvelope(FileBytes bytes) {
+  if (bytes.view().empty() || bytes.view()[0] == '\0') {
     throw Error("EStringListError", "List index out of bounds (0)");
   }
-  if (!IsBase64Text(bytes)) {
-    if (std::optional<std::string> der = DecodePlainPem(bytes)) {
-      *decoded = std::move(*der);
-      return *decoded;
+  if (!IsBase64Text(bytes.view())) {
+    if (std::optional<std::string> der = DecodePlainPem(bytes.view())) {
+      return FileBytes(*der);
     }
-    return WithoutByteOrderMark(bytes);
+    bytes.Narrow(WithoutByteOrderMark(bytes.view()));
+    return bytes;
   }
-  *decoded = DecodeBase64Text(bytes);
-  for (int round = 1; round < kMaxBase64Rounds && IsBase64Text(*decoded);
+  FileBytes decoded(DecodeBase64Text(bytes.view()));
+  bytes = FileBytes();  // only the decoded text is looked at from here on
+  for (int round = 1; round < kMaxBase64Rounds && IsBase64Text(decoded.view());
        ++round) {
-    *decoded = DecodeBase64Text(*decoded);
+    decoded = FileBytes(DecodeBase64Text(decoded.view()));
   }
-  return *decoded;
+  return decoded;
 }
 
 }  // namespace quillovar

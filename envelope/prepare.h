@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace quillovar {
 
 // True when the first bytes, after an optional UTF-8 byte order mark, are
@@ -24,19 +26,18 @@ bool IsBase64Text(std::string_view bytes);
 // usually XML but may be a further envelope.
 bool LooksLikeEnvelope(std::string_view bytes);
 
-// Returns the envelope that bytes hold, ready for the signed-data reader:
+// Returns the envelope that bytes hold, ready for the signed-data reader.
 // Base64 text is taken up to its first NUL, freed of the byte order mark and
 // of every byte of value 32 or less, and decoded in memory, again while the
 // result is Base64 text itself (a few rounds at most); a PEM envelope written
 // the plain way (one envelope label, strict Base64 lines) is decoded to its
-// DER; anything else is returned without a leading byte order mark, which no
-// envelope form begins with. Throws Error EStringListError "List index out of bounds (0)" when
-// bytes hold no line at all (empty, or a NUL first), and EJVCLException
-// "Base64: Incorrect string format" when the blank-free length of Base64 text
-// is not a multiple of 4.
-// The result is a view of bytes or of *decoded, which holds the decoded
-// text.
-std::string_view PrepareEnvelope(std::string_view bytes, std::string* decoded);
+// DER; anything else is bytes without a leading byte order mark, which no
+// envelope form begins with. Decoded text lives in storage of its own, and
+// bytes is freed as soon as it is decoded. Throws Error EStringListError
+// "List index out of bounds (0)" when bytes hold no line at all (empty, or a
+// NUL first), and EJVCLException "Base64: Incorrect string format" when the
+// blank-free length of Base64 text is not a multiple of 4.
+FileBytes PrepareEnvelope(FileBytes bytes);
 
 }  // namespace quillovar
 

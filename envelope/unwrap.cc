@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,38 +22,29 @@ namespace {
 // deeper nesting does not, and each layer costs a copy of the content.
 constexpr int kMaxLayers = 4;
 
-// The content of one layer: bytes.view(), or, when pieces is not empty, the
-// pieces of it (offset and size) one after another.
+// The content of one layer: pieces of the bytes that owner holds, one after
+// another (one piece, for all but chunked BER). Owner's storage never moves,
+// so the pieces stay valid wherever the layer goes.
 struct Layer {
-  FileBytes bytes;
-  std::vector<std::pair<size_t, size_t>> pieces;
+  FileBytes owner;
+  std::vector<std::string_view> pieces;
 };
 
-std::vector<std::string_view> PieceViews(const Layer& layer) {
-  std::vector<std::string_view> views;
-  views.reserve(layer.pieces.size());
-  for (const auto& [offset, size] : layer.pieces) {
-    views.push_back(layer.bytes.view().substr(offset, size));
-  }
-  return views;
+Layer WholeLayer(FileBytes bytes) {
+  const std::string_view whole = bytes.view();
+  return {std::move(bytes), {whole}};
 }
 
 // The content one layer carries. Text decoded from Base64 or PEM replaces
-// the input at once, and a content that lies in one piece of the envelope is
-// kept where it is, so that a large invoice is held at most twice. A content
-// in many pieces (chunked BER) that is plain XML stays in its pieces: the
-// XML file is written from them, and never joined in memory.
-Layer UnwrapLayerInPieces(FileBytes bytes) {
+// the input at once, and the content is left where it lies in the envelope,
+// so that a large invoice is held at most twice.
+Layer UnwrapLayer(FileBytes bytes) {
   if (StartsAsXml(bytes.view())) {
-    return {std::move(bytes), {}};
+    return WholeLayer(std::move(bytes));
   }
-  std::string decoded;
-  const std::string_view envelope = PrepareEnvelope(bytes.view(), &decoded);
-  if (!decoded.empty()) {
-    bytes = FileBytes();  // only the decoded text is looked at from here on
-    if (StartsAsXml(decoded)) {
-      return {FileBytes(std::move(decoded)), {}};  // plain XML as Base64 text
-    }
+  FileBytes envelope = PrepareEnvelope(std::move(bytes));
+  if (StartsAsXml(envelope.view())) {
+    return WholeLayer(std::move(envelope));  // plain XML as Base64 text
   }
   // The common envelope: its content found without libcrypto decoding the
   // certificates, which would make it load its whole provider machinery,
@@ -60,43 +52,31 @@ Layer UnwrapLayerInPieces(FileBytes bytes) {
   // takes exactly the envelopes whose content libcrypto's reader hands out;
   // every other one goes to the reader, for its content or its error.
   if (std::optional<std::vector<std::string_view>> pieces =
-          FindSignedContentPieces(envelope, /*require_signers=*/true)) {
-    // Offsets survive the move of decoded into a FileBytes; views might not.
-    const char* const start = decoded.empty() ? bytes.view().data() : decoded.data();
-    std::vector<std::pair<size_t, size_t>> offsets;
-    offsets.reserve(pieces->size());
-    for (const std::string_view piece : *pieces) {
-      offsets.emplace_back(static_cast<size_t>(piece.data() - start), piece.size());
-    }
-    // Where the first piece is long enough to hold a byte order mark and
-    // the "<" after it, it tells that the content is XML, and so no
-    // envelope to unwrap once more.
-    const bool xml_in_pieces = !pieces->empty() && pieces->front().size() >= 4 &&
-                               StartsAsXml(pieces->front());
-    FileBytes holder = decoded.empty() ? std::move(bytes) : FileBytes(std::move(decoded));
-    if (offsets.size() == 1) {
-      holder.Narrow(holder.view().substr(offsets[0].first, offsets[0].second));
-      return {std::move(holder), {}};
-    }
-    if (xml_in_pieces) {
-      return {std::move(holder), std::move(offsets)};
-    }
-    Layer joined{std::move(holder), std::move(offsets)};
-    return {FileBytes(JoinPieces(PieceViews(joined))), {}};
+          FindSignedContentPieces(envelope.view(), /*require_signers=*/true)) {
+    return {std::move(envelope), std::move(*pieces)};
   }
   TPKCS7 reader;
-  reader.ReadEnvelope(envelope);
+  reader.ReadEnvelope(envelope.view());
   std::string content;
   reader.ExtractContent(&content);
-  return {FileBytes(std::move(content)), {}};
+  return WholeLayer(FileBytes(content));
 }
 
-FileBytes UnwrapLayer(FileBytes bytes) {
-  Layer layer = UnwrapLayerInPieces(std::move(bytes));
-  if (layer.pieces.empty()) {
-    return std::move(layer.bytes);
+// The layer's content in one buffer: a single piece stays where it lies.
+FileBytes Joined(Layer layer) {
+  if (layer.pieces.size() == 1) {
+    layer.owner.Narrow(layer.pieces.front());
+    return std::move(layer.owner);
   }
-  return FileBytes(JoinPieces(PieceViews(layer)));
+  return JoinPieces(layer.pieces);
+}
+
+// A content in many pieces (chunked BER) that is plain XML is written from
+// its pieces and never joined in memory. The first piece tells, where it is
+// long enough to hold a byte order mark and the "<" after it.
+bool IsXmlInPieces(const Layer& layer) {
+  return layer.pieces.size() > 1 && layer.pieces.front().size() >= 4 &&
+         StartsAsXml(layer.pieces.front());
 }
 
 // A content that begins like an envelope but does not unwrap (a line of text
@@ -104,7 +84,7 @@ FileBytes UnwrapLayer(FileBytes bytes) {
 // attempt is dropped, deliberately, and the caller keeps what it has.
 std::optional<FileBytes> TryUnwrapLayer(std::string_view content) {
   try {
-    return UnwrapLayer(FileBytes(std::string(content)));
+    return Joined(UnwrapLayer(FileBytes(content)));
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -126,15 +106,15 @@ void WriteXmlFile(const std::string& xml_name, std::string_view content) {
 }
 
 // Writes a content in pieces and returns it whole, as the file now holds it.
-FileBytes WriteXmlFileFromPieces(const std::string& xml_name, const Layer& layer) {
-  const std::vector<std::string_view> pieces = PieceViews(layer);
+FileBytes WriteXmlFileFromPieces(const std::string& xml_name,
+                                 std::span<const std::string_view> pieces) {
   AtomicFile file;
   if (!(file.Open(xml_name) && file.Write(pieces))) {
     ThrowXmlFileFailure(file, xml_name);
   }
   FileBytes content;
   if (file.MapWritten(&content) != 0) {
-    content = FileBytes(JoinPieces(pieces));  // no mapping (or no bytes)
+    content = JoinPieces(pieces);  // no mapping (or no bytes)
   }
   if (!file.Commit()) {
     ThrowXmlFileFailure(file, xml_name);
@@ -169,7 +149,7 @@ void InitCryptoLibrary() {
 }
 
 FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
-  return UnwrapInnerLayers(UnwrapLayer(std::move(envelope)));
+  return UnwrapInnerLayers(Joined(UnwrapLayer(std::move(envelope))));
 }
 
 FileBytes UnwrapEnvelope(const std::string& envelope_name,
@@ -180,11 +160,11 @@ FileBytes UnwrapEnvelope(const std::string& envelope_name,
                                    AbsolutePath(envelope_name) + "\". " +
                                    ErrnoMessage(error));
   }
-  Layer outer = UnwrapLayerInPieces(std::move(envelope));
-  if (!outer.pieces.empty()) {
-    return WriteXmlFileFromPieces(xml_name, outer);  // XML: no inner layers
+  Layer outer = UnwrapLayer(std::move(envelope));
+  if (IsXmlInPieces(outer)) {
+    return WriteXmlFileFromPieces(xml_name, outer.pieces);  // no inner layers
   }
-  FileBytes content = UnwrapInnerLayers(std::move(outer.bytes));
+  FileBytes content = UnwrapInnerLayers(Joined(std::move(outer)));
   WriteXmlFile(xml_name, content.view());
   return content;
 }

@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "text/error.h"
+#include "text/large_buffer.h"
 #include "text/path_text.h"
 
 namespace quillovar {
@@ -85,40 +87,29 @@ int ReadWholeFile(const std::string& path, std::string* out) {
   return 0;
 }
 
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapped_(other.mapped_),
-      mapped_size_(other.mapped_size_),
-      owned_(std::move(other.owned_)),
-      begin_(other.begin_),
-      size_(other.size_) {
-  other.mapped_ = nullptr;
-  other.mapped_size_ = other.begin_ = other.size_ = 0;
+FileBytes::FileBytes(std::string_view bytes) {
+  if (bytes.empty()) return;
+  owned_ = AllocateLarge(bytes.size());
+  std::memcpy(owned_.get(), bytes.data(), bytes.size());
+  view_ = std::string_view(owned_.get(), bytes.size());
 }
 
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : mapped_(std::move(other.mapped_)),
+      owned_(std::move(other.owned_)),
+      view_(std::exchange(other.view_, {})) {}
+
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  if (this != &other) {
-    Release();
-    mapped_ = other.mapped_;
-    mapped_size_ = other.mapped_size_;
-    owned_ = std::move(other.owned_);
-    begin_ = other.begin_;
-    size_ = other.size_;
-    other.mapped_ = nullptr;
-    other.mapped_size_ = other.begin_ = other.size_ = 0;
-  }
+  // Taken before the storage it may point into is released.
+  const std::string_view view = std::exchange(other.view_, {});
+  mapped_ = std::move(other.mapped_);
+  owned_ = std::move(other.owned_);
+  view_ = view;
   return *this;
 }
 
-FileBytes::~FileBytes() { Release(); }
-
-void FileBytes::Release() {
-  if (mapped_ != nullptr) {
-    munmap(const_cast<char*>(mapped_), mapped_size_);
-    mapped_ = nullptr;
-    mapped_size_ = 0;
-  }
-  std::string().swap(owned_);
-  begin_ = size_ = 0;
+void FileBytes::Unmap::operator()(const char* p) const {
+  munmap(const_cast<char*>(p), size);
 }
 
 int FileBytes::Map(int fd, size_t size, FileBytes* out) {
@@ -130,9 +121,9 @@ int FileBytes::Map(int fd, size_t size, FileBytes* out) {
   if (p == MAP_FAILED) {
     return size == 0 ? EINVAL : errno;
   }
-  out->mapped_ = static_cast<const char*>(p);
-  out->mapped_size_ = size;
-  out->size_ = size;
+  out->mapped_ = std::unique_ptr<const char, Unmap>(static_cast<const char*>(p),
+                                                    Unmap{size});
+  out->view_ = std::string_view(out->mapped_.get(), size);
   return 0;
 }
 
@@ -149,8 +140,13 @@ int FileBytes::Read(const std::string& path, FileBytes* out) {
     return 0;
   }
   close(fd);
-  const int error = ReadWholeFile(path, &out->owned_);
-  out->size_ = out->owned_.size();
+  // Pipes and devices cannot be mapped: read whole, then held in storage
+  // of our own.
+  std::string bytes;
+  const int error = ReadWholeFile(path, &bytes);
+  if (error == 0) {
+    *out = FileBytes(bytes);
+  }
   return error;
 }
 

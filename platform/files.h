@@ -5,6 +5,7 @@
 #define QUILLOVAR_PLATFORM_FILES_H_
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,17 +39,22 @@ std::string AbsolutePath(const std::string& path);
 int ReadWholeFile(const std::string& path, std::string* out);
 
 // The bytes of a file, mapped into memory where it is a regular file, so that
-// a large invoice costs neither a copy nor fresh pages; or bytes held in a
-// string. A file cut short by someone else while mapped makes the next read
-// of the lost part raise SIGBUS, which the program's handler reports.
+// a large invoice costs neither a copy nor fresh pages; or bytes held in heap
+// storage of its own. Neither kind of storage moves when a FileBytes is
+// moved, so views into view() stay valid for as long as some FileBytes owns
+// the storage. A file cut short by someone else while mapped makes the next
+// read of the lost part raise SIGBUS, which the program's handler reports.
 class FileBytes {
  public:
   FileBytes() = default;
-  explicit FileBytes(std::string bytes)
-      : owned_(std::move(bytes)), size_(owned_.size()) {}
+  // Owns storage, of which the first size bytes are the bytes.
+  FileBytes(std::unique_ptr<char[]> storage, size_t size)
+      : owned_(std::move(storage)), view_(owned_.get(), size) {}
+  // A copy of bytes.
+  explicit FileBytes(std::string_view bytes);
+  // A moved-from FileBytes is empty.
   FileBytes(FileBytes&& other) noexcept;
   FileBytes& operator=(FileBytes&& other) noexcept;
-  ~FileBytes();
 
   // Reads or maps the file at path into *out. Returns 0 or errno.
   static int Read(const std::string& path, FileBytes* out);
@@ -57,27 +63,21 @@ class FileBytes {
   // outlives fd. Returns 0 or errno (EINVAL for size 0).
   static int Map(int fd, size_t size, FileBytes* out);
 
-  std::string_view view() const {
-    const char* base = mapped_ != nullptr ? mapped_ : owned_.data();
-    return std::string_view(base + begin_, size_);
-  }
+  std::string_view view() const { return view_; }
 
   // Keeps only part, a view inside view(): the content of an envelope is
   // usually one stretch of the envelope's bytes, and needs no copy.
-  void Narrow(std::string_view part) {
-    begin_ = static_cast<size_t>(
-        part.data() - (mapped_ != nullptr ? mapped_ : owned_.data()));
-    size_ = part.size();
-  }
+  void Narrow(std::string_view part) { view_ = part; }
 
  private:
-  void Release();
+  struct Unmap {
+    size_t size;
+    void operator()(const char* p) const;
+  };
 
-  const char* mapped_ = nullptr;
-  size_t mapped_size_ = 0;
-  std::string owned_;
-  size_t begin_ = 0;  // the view, within the mapping or owned_
-  size_t size_ = 0;
+  std::unique_ptr<const char, Unmap> mapped_;
+  std::unique_ptr<char[]> owned_;
+  std::string_view view_;  // within the mapping or owned_
 };
 
 // Creates one folder level. Returns 0 or errno (EEXIST included).

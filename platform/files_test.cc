@@ -190,5 +190,29 @@ TEST(FileBytes, MapsRegularFilesAndReadsOthers) {
   EXPECT_EQ(bytes.view(), "owned");
 }
 
+// Views into the bytes are kept across moves (the envelope step keeps the
+// pieces of a content that way), for short owned bytes too, which a string
+// would keep inside the object that moves.
+TEST(FileBytes, ViewsSurviveMoves) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", "mapped");
+  FileBytes mapped;
+  ASSERT_EQ(FileBytes::Read(dir / "f", &mapped), 0);
+  FileBytes owned(std::string_view("owned"));
+  for (FileBytes* bytes : {&mapped, &owned}) {
+    const std::string expected(bytes->view());
+    SCOPED_TRACE(expected);
+    const std::string_view piece = bytes->view().substr(1, 3);
+    FileBytes moved(std::move(*bytes));
+    EXPECT_EQ(bytes->view(), "");
+    FileBytes assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(moved.view(), "");
+    EXPECT_EQ(assigned.view(), expected);
+    EXPECT_EQ(assigned.view().data() + 1, piece.data());
+    EXPECT_EQ(piece, expected.substr(1, 3));
+  }
+}
+
 }  // namespace
 }  // namespace quillovar

@@ -2,6 +2,7 @@
 #define QUILLOVAR_TEXT_LARGE_BUFFER_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace quillovar {
@@ -11,6 +12,9 @@ namespace quillovar {
 // more time than filling it. Only a hint; nothing changes where it is not
 // taken.
 void ReserveLarge(std::string* s, size_t capacity);
+
+// Storage for size bytes, left uninitialised, with the same hint.
+std::unique_ptr<char[]> AllocateLarge(size_t size);
 
 }  // namespace quillovar
 
