@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "text/base64.h"
@@ -45,8 +46,9 @@ std::string Wrap76(const std::string& text) {
 void BM_DecodeBase64(benchmark::State& state) {
   const std::string text = MakeBase64(static_cast<size_t>(state.range(0)) / 4);
   for (auto _ : state) {
-    std::string bytes = quillovar::DecodeBase64(text);
-    benchmark::DoNotOptimize(bytes.data());
+    std::unique_ptr<char[]> bytes;
+    benchmark::DoNotOptimize(quillovar::DecodeBase64(text, &bytes));
+    benchmark::DoNotOptimize(bytes.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -58,8 +60,9 @@ void BM_DecodeBase64OfStripped76(benchmark::State& state) {
   const std::string text =
       Wrap76(MakeBase64(static_cast<size_t>(state.range(0)) / 4));
   for (auto _ : state) {
-    std::string bytes = quillovar::DecodeBase64OfStripped(text);
-    benchmark::DoNotOptimize(bytes.data());
+    std::unique_ptr<char[]> bytes;
+    benchmark::DoNotOptimize(quillovar::DecodeBase64(text, &bytes));
+    benchmark::DoNotOptimize(bytes.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

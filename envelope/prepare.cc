@@ -1,7 +1,9 @@
 #include "envelope/prepare.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "text/base64.h"
 #include "text/error.h"
@@ -32,13 +34,21 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
          EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-std::string DecodeBase64Text(std::string_view text) {
+// Base64 text is decoded as the text a line reader gives: lines joined with
+// line breaks, so that every blank is skipped.
+FileBytes DecodeBase64Text(std::string_view text) {
   text = WithoutByteOrderMark(text);
   // A NUL ends the text, as it ends a line read from a text file.
   if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
     text = text.substr(0, static_cast<const char*>(nul) - text.data());
   }
-  return DecodeBase64OfStripped(text);
+  std::unique_ptr<char[]> storage;
+  const std::optional<size_t> size =
+      DecodeBase64(text, &storage, Blanks::kSkip);
+  if (!size) {
+    throw Error("EJVCLException", "Base64: Incorrect string format");
+  }
+  return FileBytes(std::move(storage), *size);
 }
 
 // The DER inside a PEM envelope written the plain way: a BEGIN line with an
@@ -46,7 +56,7 @@ std::string DecodeBase64Text(std::string_view text) {
 // line. libcrypto's PEM reader gives the same bytes for such a text, but
 // reads it line by line at a small fraction of the speed; anything less
 // plain (headers, other labels, stray characters) is left to it (nullopt).
-std::optional<std::string> DecodePlainPem(std::string_view text) {
+std::optional<FileBytes> DecodePlainPem(std::string_view text) {
   text = WithoutByteOrderMark(text);
   constexpr std::string_view kBegin = "-----BEGIN ";
   constexpr std::string_view kDashes = "-----";
@@ -85,7 +95,12 @@ std::optional<std::string> DecodePlainPem(std::string_view text) {
   if (StrictBase64RunLength(letters) != letters.size()) {
     return std::nullopt;
   }
-  return TryDecodeBase64OfStripped(body);
+  std::unique_ptr<char[]> storage;
+  const std::optional<size_t> size = DecodeBase64(body, &storage);
+  if (!size) {
+    return std::nullopt;
+  }
+  return FileBytes(std::move(storage), *size);
 }
 
 }  // namespace
@@ -119,17 +134,17 @@ FileBytes PrepareEnvelope(FileBytes bytes) {
     throw Error("EStringListError", "List index out of bounds (0)");
   }
   if (!IsBase64Text(bytes.view())) {
-    if (std::optional<std::string> der = DecodePlainPem(bytes.view())) {
-      return FileBytes(*der);
+    if (std::optional<FileBytes> der = DecodePlainPem(bytes.view())) {
+      return std::move(*der);
     }
     bytes.Narrow(WithoutByteOrderMark(bytes.view()));
     return bytes;
   }
-  FileBytes decoded(DecodeBase64Text(bytes.view()));
+  FileBytes decoded = DecodeBase64Text(bytes.view());
   bytes = FileBytes();  // only the decoded text is looked at from here on
   for (int round = 1; round < kMaxBase64Rounds && IsBase64Text(decoded.view());
        ++round) {
-    decoded = FileBytes(DecodeBase64Text(decoded.view()));
+    decoded = DecodeBase64Text(decoded.view());
   }
   return decoded;
 }

@@ -1,54 +1,63 @@
-// Differential: decoding with blanks skipped in place must give exactly what
-// stripping first and decoding then gives, error for error, with the AVX2
-// code and without it, whole or in pieces.
+// Differential: the decoders, with the AVX2 code and without it, whole or in
+// pieces, must give exactly what stripping first and then decoding one
+// character at a time gives, error for error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/base64.h"
+#include "text/base64_testing.h"
 #include "text/cpu.h"
-#include "text/error.h"
 #include "text/text_helpers.h"
 
 namespace {
 
-bool Decode(std::string_view text, bool fused, std::string* out) {
-  try {
-    *out = fused ? quillovar::DecodeBase64OfStripped(text)
-                 : quillovar::DecodeBase64(quillovar::StripBlanks(text));
-    return true;
-  } catch (const quillovar::Error&) {
-    return false;
-  }
+using quillovar::Blanks;
+
+std::optional<std::string> Decode(std::string_view text, Blanks blanks) {
+  std::unique_ptr<char[]> storage;
+  const std::optional<size_t> size =
+      quillovar::DecodeBase64(text, &storage, blanks);
+  if (!size) return std::nullopt;
+  return std::string(storage.get(), *size);
 }
 
-bool DecodeInPieces(std::string_view text, std::string* out) {
-  out->clear();
-  return quillovar::DecodeBase64OfStrippedInPieces(text, [&](std::string_view piece) {
-    out->append(piece);
-    return true;
-  });
+std::optional<std::string> DecodeInPieces(std::string_view text) {
+  std::string out;
+  if (!quillovar::DecodeBase64InPieces(text, [&](std::string_view piece) {
+        out.append(piece);
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string plain;
-  quillovar::AllowAvx2(false);
-  const bool plain_ok = Decode(text, false, &plain);
+  const std::string stripped = quillovar::testing::StripBlanks(text);
+  const std::optional<std::string> expected =
+      quillovar::testing::ReferenceDecodeBase64(stripped);
+  // Blanks always skipped: as stripped when the text has a line break.
+  const std::optional<std::string> expected_skipping =
+      quillovar::testing::ReferenceDecodeBase64(
+          quillovar::testing::StripBlanks(std::string(text) + "\n"));
   for (bool wide : {false, true}) {
     quillovar::AllowAvx2(wide);
-    std::string fused, pieces;
-    const bool fused_ok = Decode(text, true, &fused);
-    const bool pieces_ok = DecodeInPieces(text, &pieces);
-    if (fused_ok != plain_ok || fused != plain) std::abort();
-    if (pieces_ok != plain_ok || (plain_ok && pieces != plain)) std::abort();
-    if (quillovar::MeasureBase64OfStripped(text).has_value() != plain_ok) std::abort();
+    if (Decode(text, Blanks::kSkipAcrossLines) != expected) std::abort();
+    if (Decode(text, Blanks::kSkip) != expected_skipping) std::abort();
+    if (DecodeInPieces(text) != expected) std::abort();
+    const std::optional<size_t> measured = quillovar::DecodedBase64Size(text);
+    if (measured.has_value() != expected.has_value()) std::abort();
+    if (expected && *measured != expected->size()) std::abort();
   }
-  if (plain_ok && plain.size() > quillovar::StripBlanks(text).size()) std::abort();
+  if (expected && expected->size() > stripped.size()) std::abort();
   quillovar::CleanFileName(text);
   return 0;
 }

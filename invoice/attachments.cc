@@ -49,12 +49,12 @@ bool WriteDecoded(const std::string& path, std::string_view text) {
   bool ok = file.Open(path);
   bool decodable = true;
   if (ok) {
-    decodable = DecodeBase64OfStrippedInPieces(
+    decodable = DecodeBase64InPieces(
         text, [&](std::string_view piece) { return ok = file.Write(piece); });
   }
   if (ok && !decodable) return false;
   // Text that cannot be decoded is reported as such, whatever its file met.
-  if (!ok && !MeasureBase64OfStripped(text)) return false;
+  if (!ok && !DecodedBase64Size(text)) return false;
   if (!(ok && file.Commit())) {
     ThrowFileFailure(file, path);
   }
@@ -89,7 +89,7 @@ std::vector<std::string> ExtractAttachments(const XmlNode& body,
         const std::string_view text = child->RawValueOrEmpty();
         bool decodable;
         if (name.empty()) {
-          decodable = MeasureBase64OfStripped(text).has_value();
+          decodable = DecodedBase64Size(text).has_value();
         } else {
           std::string file_name = CleanFileName(name);
           if (file_name.find('.') == std::string::npos) {

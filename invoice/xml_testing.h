@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "invoice/xml_document.h"
+#include "text/base64_testing.h"
 #include "text/error.h"
-#include "text/text_helpers.h"
 
 namespace quillovar {
 
@@ -20,7 +20,8 @@ inline void DumpNode(const XmlNode& node, std::string* out) {
     try {
       // The raw value may keep CR LF, but must strip to the same text.
       out->append(node.ValueOrEmpty());
-      if (StripBlanks(node.RawValueOrEmpty()) != StripBlanks(node.ValueOrEmpty())) {
+      if (testing::StripBlanks(node.RawValueOrEmpty()) !=
+          testing::StripBlanks(node.ValueOrEmpty())) {
         out->append("<raw value differs>");
       }
     } catch (const Error& e) {

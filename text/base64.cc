@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "text/cpu.h"
-#include "text/error.h"
 #include "text/large_buffer.h"
 #include "text/text_helpers.h"
 
@@ -68,7 +67,8 @@ inline void Store(uint32_t n, char* out) {
 // Stores the six bytes of two groups with one eight-byte write; the two
 // bytes past them must be writable and are overwritten later.
 inline void StoreTwo(uint32_t first, uint32_t second, char* out) {
-  uint64_t v = static_cast<uint64_t>(first) << 40 | static_cast<uint64_t>(second) << 16;
+  uint64_t v =
+      static_cast<uint64_t>(first) << 40 | static_cast<uint64_t>(second) << 16;
   if constexpr (std::endian::native == std::endian::little) {
     v = __builtin_bswap64(v);
   }
@@ -82,9 +82,11 @@ constexpr size_t kSlack = 32;
 #if defined(QUILLOVAR_HAVE_AVX2_PATH)
 // Bytes of v in [lo, hi]. The compares are signed: bytes of 128 and more
 // are negative, so in no range.
-__attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo, char hi) {
-  return _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(lo - 1))),
-                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), v));
+__attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo,
+                                                       char hi) {
+  return _mm256_and_si256(
+      _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(lo - 1))),
+      _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), v));
 }
 
 // Decodes whole blocks of 32 bytes of in, 24 bytes each, with the same
@@ -95,34 +97,42 @@ __attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo, char 
 // the end of what it decodes.
 template <bool kStopAtBlank>
 __attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
-                                                      size_t size, char* dest) {
+                                                        size_t size,
+                                                        char* dest) {
   const __m256i space = _mm256_set1_epi8(32);
   // Per 128-bit lane: the three bytes of each 24-bit group, high byte first.
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
-                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i order =
+      _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                       2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   const __m256i join_lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   size_t pos = 0;
   for (; size - pos >= 32; pos += 32, dest += 24) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
+    const __m256i v =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
     unsigned blanks = 0;
     if constexpr (kStopAtBlank) {
       const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v);
       blanks = static_cast<unsigned>(_mm256_movemask_epi8(blank));
     }
     __m256i values = _mm256_set1_epi8(63);
-    values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
-                                InRange(v, 'A', 'Z'));
-    values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('a' - 26)),
+    values =
+        _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
+                           InRange(v, 'A', 'Z'));
+    values = _mm256_blendv_epi8(values,
+                                _mm256_sub_epi8(v, _mm256_set1_epi8('a' - 26)),
                                 InRange(v, 'a', 'z'));
-    values = _mm256_blendv_epi8(values, _mm256_add_epi8(v, _mm256_set1_epi8(52 - '0')),
+    values = _mm256_blendv_epi8(values,
+                                _mm256_add_epi8(v, _mm256_set1_epi8(52 - '0')),
                                 InRange(v, '0', '9'));
     values = _mm256_blendv_epi8(values, _mm256_set1_epi8(62),
                                 _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')));
     // Six-bit values to 12-bit pairs to 24-bit groups, then bytes in order.
-    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order),
-                                                      join_lanes);
+    const __m256i pairs =
+        _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups =
+        _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(groups, order), join_lanes);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), bytes);
     if (blanks != 0) {
       return pos + static_cast<size_t>(std::countr_zero(blanks)) / 4 * 4;
@@ -158,10 +168,6 @@ char* DecodeGroups(const unsigned char* in, size_t size, char* dest) {
   return dest;
 }
 
-[[noreturn]] void ThrowFormatError() {
-  throw Error("EJVCLException", "Base64: Incorrect string format");
-}
-
 // Bytes the last group gives up: the full three-byte decode of a group starts
 // with the one- and two-byte results, so "=" only shortens the output.
 size_t PaddingCut(char third, char fourth) {
@@ -174,7 +180,8 @@ size_t PaddingCut(char third, char fourth) {
 // characters, or its last two above 32 when blanks are skipped.
 size_t TailCut(const unsigned char* in, size_t size, bool skip_blanks) {
   if (!skip_blanks) {
-    return PaddingCut(static_cast<char>(in[size - 2]), static_cast<char>(in[size - 1]));
+    return PaddingCut(static_cast<char>(in[size - 2]),
+                      static_cast<char>(in[size - 1]));
   }
   char last[2] = {0, 0};
   for (size_t i = size, found = 0; i > 0 && found < 2;) {
@@ -197,12 +204,14 @@ size_t CountSignificant(const unsigned char* in, size_t size) {
   while (i + 16 <= size) {
     __m128i lanes = zero;
     for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_min_epu8(v, space), v));
     }
     const __m128i sums = _mm_sad_epu8(lanes, zero);
-    blanks += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
-              static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    blanks +=
+        static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+        static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
   count = i - blanks;
 #endif
@@ -260,56 +269,42 @@ class BlankSkippingDecoder {
 
 }  // namespace
 
-std::string DecodeBase64(std::string_view text) {
-  const size_t length = text.size();
-  if (length == 0 || length % 4 != 0) {
-    ThrowFormatError();
+std::optional<size_t> DecodeBase64(std::string_view text,
+                                   std::unique_ptr<char[]>* out,
+                                   Blanks blanks) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const bool skip = blanks == Blanks::kSkip || HasLineBreak(text);
+  if (!skip && (text.empty() || text.size() % 4 != 0)) {
+    out->reset();
+    return std::nullopt;
   }
-  std::string out;
-  ReserveLarge(&out, length / 4 * 3 + kSlack);
-  out.resize(length / 4 * 3 + kSlack);
-  DecodeGroups(reinterpret_cast<const unsigned char*>(text.data()), length,
-               out.data());
-  out.resize(length / 4 * 3 - TailCut(reinterpret_cast<const unsigned char*>(text.data()),
-                                      length, false));
-  return out;
+  // Room for every byte being significant; with blanks skipped, the length
+  // check comes from what the decoder was left with, in the same pass.
+  *out = AllocateLarge(text.size() / 4 * 3 + kSlack);
+  if (!skip) {
+    DecodeGroups(in, text.size(), out->get());
+    return text.size() / 4 * 3 - TailCut(in, text.size(), false);
+  }
+  BlankSkippingDecoder decoder;
+  const char* end = decoder.Decode(in, text.size(), out->get());
+  if (end == out->get() || decoder.carried() != 0) {
+    out->reset();
+    return std::nullopt;
+  }
+  return static_cast<size_t>(end - out->get()) - TailCut(in, text.size(), true);
 }
 
-std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text) {
+std::optional<size_t> DecodedBase64Size(std::string_view text) {
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const bool blanks = HasLineBreak(text);
-  const size_t significant = blanks ? CountSignificant(in, text.size()) : text.size();
+  const size_t significant =
+      blanks ? CountSignificant(in, text.size()) : text.size();
   if (significant == 0 || significant % 4 != 0) return std::nullopt;
-  return Base64Shape{significant / 4 * 3 - TailCut(in, text.size(), blanks)};
+  return significant / 4 * 3 - TailCut(in, text.size(), blanks);
 }
 
-std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text) {
-  if (!HasLineBreak(text)) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    return DecodeBase64(text);
-  }
-  // Decoded in one pass into room for every byte being significant; the
-  // length check comes from what the decoder was left with.
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t room = text.size() / 4 * 3 + kSlack;
-  std::string out;
-  ReserveLarge(&out, room);
-  out.resize(room);
-  BlankSkippingDecoder decoder;
-  const char* end = decoder.Decode(in, text.size(), out.data());
-  if (end == out.data() || decoder.carried() != 0) return std::nullopt;
-  out.resize(static_cast<size_t>(end - out.data()) - TailCut(in, text.size(), true));
-  return out;
-}
-
-std::string DecodeBase64OfStripped(std::string_view text) {
-  std::optional<std::string> out = TryDecodeBase64OfStripped(text);
-  if (!out) ThrowFormatError();
-  return std::move(*out);
-}
-
-bool DecodeBase64OfStrippedInPieces(
-    std::string_view text, const std::function<bool(std::string_view)>& sink) {
+bool DecodeBase64InPieces(std::string_view text,
+                          const std::function<bool(std::string_view)>& sink) {
   const bool blanks = HasLineBreak(text);
   if (!blanks && (text.empty() || text.size() % 4 != 0)) return false;
   // The length check and the padding's cut are known only at the end, so

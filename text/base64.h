@@ -10,38 +10,40 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace quillovar {
 
-// Decodes text. Throws Error EJVCLException "Base64: Incorrect string format"
-// when the text is empty or its length is not a multiple of 4.
-std::string DecodeBase64(std::string_view text);
-
-// Same result as DecodeBase64(StripBlanks(text)), without the copy that
-// StripBlanks would make: attachments run to tens of megabytes.
-std::string DecodeBase64OfStripped(std::string_view text);
-
-// DecodeBase64OfStripped(text), or nullopt where that throws.
-std::optional<std::string> TryDecodeBase64OfStripped(std::string_view text);
-
-// What DecodeBase64OfStripped would make of a text, found without decoding.
-struct Base64Shape {
-  size_t decoded = 0;  // the size of the result
+// How blanks, the bytes of value 32 or less, are taken.
+enum class Blanks {
+  // Skipped where the text holds a line break (CR or LF), else characters
+  // like any other: the rule for attachments.
+  kSkipAcrossLines,
+  // Always skipped: the rule for a Base64 text envelope, whose lines are
+  // joined with line breaks before they are decoded.
+  kSkip,
 };
 
-// The shape of text, or nullopt when DecodeBase64OfStripped(text) throws.
-std::optional<Base64Shape> MeasureBase64OfStripped(std::string_view text);
+// Decodes text into fresh storage, put into *out, and returns the number of
+// bytes decoded. Returns nullopt, with *out empty, when the text without its
+// skipped blanks is empty or its length is not a multiple of 4.
+std::optional<size_t> DecodeBase64(std::string_view text,
+                                   std::unique_ptr<char[]>* out,
+                                   Blanks blanks = Blanks::kSkipAcrossLines);
 
-// Decodes as DecodeBase64OfStripped(text) would, handing the result to sink
-// in consecutive pieces of at most about a megabyte, so that a large
-// attachment is never held whole; stops early when sink returns false.
-// Returns false when DecodeBase64OfStripped(text) would throw: by then sink
-// may have had part of a result, which the caller throws away.
-bool DecodeBase64OfStrippedInPieces(
-    std::string_view text, const std::function<bool(std::string_view)>& sink);
+// The number of bytes DecodeBase64(text) gives, or nullopt where it fails,
+// found without decoding.
+std::optional<size_t> DecodedBase64Size(std::string_view text);
+
+// Decodes as DecodeBase64(text) does, handing the result to sink in
+// consecutive pieces of at most about a megabyte, so that a large attachment
+// is never held whole; stops early when sink returns false. Returns false
+// where DecodeBase64(text) fails: by then sink may have had part of a
+// result, which the caller throws away.
+bool DecodeBase64InPieces(std::string_view text,
+                          const std::function<bool(std::string_view)>& sink);
 
 }  // namespace quillovar
 

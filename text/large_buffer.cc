@@ -28,11 +28,6 @@ void AdviseHugePages(const char* begin, size_t size) {
 
 }  // namespace
 
-void ReserveLarge(std::string* s, size_t capacity) {
-  s->reserve(capacity);
-  AdviseHugePages(s->data(), capacity);
-}
-
 std::unique_ptr<char[]> AllocateLarge(size_t size) {
   auto storage = std::make_unique_for_overwrite<char[]>(size);
   AdviseHugePages(storage.get(), size);

@@ -12,20 +12,6 @@ bool HasLineBreak(std::string_view text) {
          std::memchr(text.data(), '\r', text.size()) != nullptr;
 }
 
-std::string StripBlanks(std::string_view text) {
-  if (!HasLineBreak(text)) {
-    return std::string(text);
-  }
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) > 32) {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string CleanFileName(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

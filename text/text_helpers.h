@@ -11,13 +11,8 @@ namespace quillovar {
 // The UTF-8 byte order mark, which Windows editors put before a text.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Removes the line structure from Base64 text. A text without CR or LF is
-// returned unchanged, blanks and tabs included; otherwise every byte of value
-// 0 to 32 is removed and all other bytes (127 and 128..255 too) stay in order.
-std::string StripBlanks(std::string_view text);
-
-// True when StripBlanks would remove anything beyond nothing, i.e. the text
-// holds a CR or an LF byte.
+// True when the text holds a CR or an LF byte: Base64 text then has its
+// blanks skipped.
 bool HasLineBreak(std::string_view text);
 
 // Makes a text from an invoice usable as part of a file name: each of

@@ -5,18 +5,6 @@
 namespace quillovar {
 namespace {
 
-TEST(StripBlanks, KeepsOneLineTextWhole) {
-  EXPECT_EQ(StripBlanks("QU JD\t"), "QU JD\t");
-  EXPECT_EQ(StripBlanks(std::string_view()), "");  // a view of nothing
-}
-
-TEST(StripBlanks, RemovesEveryByteUpTo32WhenThereIsALineBreak) {
-  EXPECT_EQ(StripBlanks("QU JD\r\n"), "QUJD");
-  EXPECT_EQ(StripBlanks(std::string("a\x01 b\nc\x7F\xC3\xA8", 9)),
-            "abc\x7F\xC3\xA8");
-  EXPECT_EQ(StripBlanks(std::string("\0x\r", 3)), "x");
-}
-
 TEST(CleanFileName, ReplacesReservedCharacters) {
   struct {
     const char* in;
