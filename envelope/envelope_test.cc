@@ -11,7 +11,6 @@
 #include "envelope/ber_walk.h"
 #include "envelope/envelope_testing.h"
 #include "envelope/openssl_ptr.h"
-#include "envelope/signed_data.h"
 #include "envelope/unwrap.h"
 #include "platform/files.h"
 #include "text/error.h"
@@ -132,12 +131,7 @@ Failure FailureOf(const std::string& envelope) {
   return {"(none)", ""};
 }
 
-class EnvelopeTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { InitCryptoLibrary(); }
-};
-
-TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
+TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
   const std::string xml = Xml();
   const std::string lf_xml = SampleInvoice();
   const std::string big = BigXml();
@@ -206,7 +200,7 @@ TEST_F(EnvelopeTest, EveryFormGivesTheSignedContentByteForByte) {
   }
 }
 
-TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
+TEST(Envelope, DerIsReadWhateverItsLengthBytes) {
   // A length byte LF, CR or NUL ends the first "line" of a DER envelope
   // after two or three bytes; it is still DER, not text.
   const struct {
@@ -225,7 +219,7 @@ TEST_F(EnvelopeTest, DerIsReadWhateverItsLengthBytes) {
 // Chunked content made of no chunks at all is an empty content, read and
 // written as such (the fuzzer found the pieces looked at when there were
 // none).
-TEST_F(EnvelopeTest, ChunkedContentOfNoChunksIsEmpty) {
+TEST(Envelope, ChunkedContentOfNoChunksIsEmpty) {
   const std::string envelope = SignedData(
       Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
   EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(envelope)).view(), "");
@@ -235,7 +229,7 @@ TEST_F(EnvelopeTest, ChunkedContentOfNoChunksIsEmpty) {
   EXPECT_EQ(testing::ReadFile(dir / "e.xml"), "");
 }
 
-TEST_F(EnvelopeTest, TheWalkedFixturesAreOnesLibcryptoRefuses) {
+TEST(Envelope, TheWalkedFixturesAreOnesLibcryptoRefuses) {
   // Else the rows above that say "walking" would prove nothing.
   for (const std::string& envelope :
        {BreakCertificate(SignDer(Xml())),
@@ -249,7 +243,7 @@ TEST_F(EnvelopeTest, TheWalkedFixturesAreOnesLibcryptoRefuses) {
   }
 }
 
-TEST_F(EnvelopeTest, ErrorsKeepTheirKindAndMessage) {
+TEST(Envelope, ErrorsKeepTheirKindAndMessage) {
   const std::string xml = Xml();
   const std::string detached = Sign(xml, "-binary -outform DER");
   const std::string broken_streamed = BreakCertificate(
@@ -317,18 +311,6 @@ TEST_F(EnvelopeTest, ErrorsKeepTheirKindAndMessage) {
   }
 }
 
-TEST_F(EnvelopeTest, ExtractingBeforeAnyReadIsNoContent) {
-  TPKCS7 reader;
-  std::string content;
-  try {
-    reader.ExtractContent(&content);
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), "EOpenSSL");
-    EXPECT_EQ(e.message(), "No PKCS7 content.");
-  }
-}
-
 TEST(FindSignedContent, WalksToTheContentAndNoFurther) {
   const std::string head = kSignedDataOid;
   auto encapsulated = [](const std::string& octets) {
@@ -378,7 +360,7 @@ TEST(FindSignedContent, WalksToTheContentAndNoFurther) {
   }
 }
 
-TEST_F(EnvelopeTest, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
+TEST(Envelope, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
   TempDir dir;
   const std::string xml = Xml();
   testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
@@ -390,7 +372,7 @@ TEST_F(EnvelopeTest, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
             (std::vector<std::string>{"f.xml", "f.xml.p7m"}));
 }
 
-TEST_F(EnvelopeTest, FileErrors) {
+TEST(Envelope, FileErrors) {
   TempDir dir;
   testing::WriteFile(dir / "f.xml.p7m", SignDer(Xml()));
   ASSERT_EQ(CreateFolder(dir / "taken.xml"), 0);
@@ -459,7 +441,7 @@ std::optional<std::string> LibcryptoContent(const std::string& der) {
 // The quick way skips libcrypto's decoding of the certificates; it must take
 // exactly the envelopes whose content libcrypto hands out, with the same
 // bytes, and leave every other one to libcrypto's errors.
-TEST_F(EnvelopeTest, TheQuickWayAgreesWithLibcrypto) {
+TEST(Envelope, TheQuickWayAgreesWithLibcrypto) {
   const std::string xml = Xml();
   const std::string der = SignDer(xml);
   const std::vector<std::string> taken = {

@@ -3,11 +3,17 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "envelope/ber_walk.h"
+#include "envelope/openssl_ptr.h"
 #include "text/error.h"
+#include "text/large_buffer.h"
 
 namespace quillovar {
 namespace {
@@ -55,40 +61,32 @@ const ASN1_OCTET_STRING* EncapsulatedOctets(const PKCS7* contents) {
   }
 }
 
-void ReadAll(BIO* stream, std::string* content) {
-  content->clear();
-  content->reserve(BIO_ctrl_pending(stream));
-  char buffer[65536];
-  size_t n = 0;
-  while (BIO_read_ex(stream, buffer, sizeof buffer, &n) == 1) {
-    content->append(buffer, n);
-  }
-  if (BIO_eof(stream) != 1) {
-    Fail("Error reading PKCS7 content.");
-  }
-}
+// What one of the readers made of an envelope: libcrypto's signed data, with
+// the content of a multipart/signed S/MIME message beside it, or the content
+// found by walking an envelope that libcrypto refused.
+struct Envelope {
+  OpenSslPtr<PKCS7> signed_data;
+  OpenSslPtr<BIO> detached_content;
+  std::optional<FileBytes> walked_content;
+};
 
-}  // namespace
-
-void TPKCS7::ReadEnvelope(std::string_view bytes) {
-  if (!ReadDer(bytes) && !ReadPem(bytes) && !ReadSmime(bytes)) {
-    Fail("Unable to read PKCS7 file");
-  }
-}
-
-bool TPKCS7::ReadDer(std::string_view bytes) {
+bool ReadDer(std::string_view bytes, Envelope* envelope) {
   // Parsed in place: a stream would copy the whole envelope first.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  signed_data_.reset(d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));
-  if (signed_data_ != nullptr) {
+  envelope->signed_data.reset(
+      d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));
+  if (envelope->signed_data != nullptr) {
     return true;
   }
   ERR_clear_error();
-  walked_content_ = FindSignedContent(bytes);
-  return walked_content_.has_value();
+  if (std::optional<std::string> walked = FindSignedContent(bytes)) {
+    envelope->walked_content = FileBytes(*walked);
+    return true;
+  }
+  return false;
 }
 
-bool TPKCS7::ReadPem(std::string_view bytes) {
+bool ReadPem(std::string_view bytes, Envelope* envelope) {
   if (bytes.size() > INT_MAX) {
     return false;  // no PEM text runs to gigabytes; a memory stream cannot
   }
@@ -109,39 +107,55 @@ bool TPKCS7::ReadPem(std::string_view bytes) {
       continue;  // a certificate or key before the envelope
     }
     return ReadDer(std::string_view(reinterpret_cast<const char*>(data),
-                                    static_cast<size_t>(length)));
+                                    static_cast<size_t>(length)),
+                   envelope);
   }
 }
 
-bool TPKCS7::ReadSmime(std::string_view bytes) {
+bool ReadSmime(std::string_view bytes, Envelope* envelope) {
   if (bytes.size() > INT_MAX) {
     return false;
   }
   OpenSslPtr<BIO> in = MemoryStream(bytes);
   BIO* content = nullptr;
-  signed_data_.reset(SMIME_read_PKCS7(in.get(), &content));
-  detached_content_.reset(content);
-  if (signed_data_ == nullptr) {
+  envelope->signed_data.reset(SMIME_read_PKCS7(in.get(), &content));
+  envelope->detached_content.reset(content);
+  if (envelope->signed_data == nullptr) {
     ERR_clear_error();
     return false;
   }
   return true;
 }
 
-void TPKCS7::ExtractContent(std::string* content) {
-  if (walked_content_.has_value()) {
-    *content = std::move(*walked_content_);
-    walked_content_.reset();
-    return;
+FileBytes ReadAll(BIO* stream) {
+  size_t capacity = std::max<size_t>(BIO_ctrl_pending(stream), 4096);
+  std::unique_ptr<char[]> storage = AllocateLarge(capacity);
+  size_t size = 0;
+  size_t n = 0;
+  for (;;) {
+    if (size == capacity) {
+      std::unique_ptr<char[]> larger = AllocateLarge(capacity * 2);
+      std::memcpy(larger.get(), storage.get(), size);
+      storage = std::move(larger);
+      capacity *= 2;
+    }
+    if (BIO_read_ex(stream, storage.get() + size, capacity - size, &n) != 1) {
+      break;
+    }
+    size += n;
   }
-  PKCS7* p7 = signed_data_.get();
-  if (p7 == nullptr) {
-    Fail("No PKCS7 content.");
+  if (BIO_eof(stream) != 1) {
+    Fail("Error reading PKCS7 content.");
   }
+  return FileBytes(std::move(storage), size);
+}
+
+FileBytes ContentOf(const Envelope& envelope) {
+  PKCS7* p7 = envelope.signed_data.get();
   if (!PKCS7_type_is_signed(p7)) {
     Fail("Wrong PKCS7 format.");
   }
-  if (PKCS7_get_detached(p7) && detached_content_ == nullptr) {
+  if (PKCS7_get_detached(p7) && envelope.detached_content == nullptr) {
     Fail("PKCS7 has no content.");
   }
   const STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
@@ -150,16 +164,30 @@ void TPKCS7::ExtractContent(std::string* content) {
   }
   // The content is copied out directly rather than through PKCS7_dataInit,
   // whose chain would compute digests nobody checks.
-  if (detached_content_ != nullptr) {
-    ReadAll(detached_content_.get(), content);
-    return;
+  if (envelope.detached_content != nullptr) {
+    return ReadAll(envelope.detached_content.get());
   }
   const ASN1_OCTET_STRING* octets = EncapsulatedOctets(p7->d.sign->contents);
   if (octets == nullptr) {
     Fail("Error reading PKCS7 content.");
   }
-  content->assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
-                  static_cast<size_t>(ASN1_STRING_length(octets)));
+  return FileBytes(std::string_view(
+      reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+      static_cast<size_t>(ASN1_STRING_length(octets))));
+}
+
+}  // namespace
+
+FileBytes ReadSignedContent(std::string_view bytes) {
+  Envelope envelope;
+  if (!ReadDer(bytes, &envelope) && !ReadPem(bytes, &envelope) &&
+      !ReadSmime(bytes, &envelope)) {
+    Fail("Unable to read PKCS7 file");
+  }
+  if (envelope.walked_content.has_value()) {
+    return std::move(*envelope.walked_content);
+  }
+  return ContentOf(envelope);
 }
 
 }  // namespace quillovar

@@ -55,11 +55,7 @@ Layer UnwrapLayer(FileBytes bytes) {
           FindSignedContentPieces(envelope.view(), /*require_signers=*/true)) {
     return {std::move(envelope), std::move(*pieces)};
   }
-  TPKCS7 reader;
-  reader.ReadEnvelope(envelope.view());
-  std::string content;
-  reader.ExtractContent(&content);
-  return WholeLayer(FileBytes(content));
+  return WholeLayer(ReadSignedContent(envelope.view()));
 }
 
 // The layer's content in one buffer: a single piece stays where it lies.
@@ -141,14 +137,20 @@ void InitCryptoLibrary() {
   // no part in reading an envelope, and a stranger's machine may hold one
   // that fails to load. Error texts, ciphers and digests are not loaded up
   // front: libcrypto loads each the first time it is needed, and loading
-  // them all would cost more than unwrapping a typical invoice.
-  constexpr uint64_t kOptions = OPENSSL_INIT_NO_LOAD_CONFIG;
-  if (OPENSSL_init_crypto(kOptions, nullptr) != 1) {
-    throw Error("Exception", "OpenSSL could not be initialised");
-  }
+  // them all would cost more than unwrapping a typical invoice. Once per
+  // process; a failure leaves the next call to try again.
+  static const bool initialised = [] {
+    constexpr uint64_t kOptions = OPENSSL_INIT_NO_LOAD_CONFIG;
+    if (OPENSSL_init_crypto(kOptions, nullptr) != 1) {
+      throw Error("Exception", "OpenSSL could not be initialised");
+    }
+    return true;
+  }();
+  (void)initialised;
 }
 
 FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
+  InitCryptoLibrary();
   return UnwrapInnerLayers(Joined(UnwrapLayer(std::move(envelope))));
 }
 
@@ -160,6 +162,7 @@ FileBytes UnwrapEnvelope(const std::string& envelope_name,
                                    AbsolutePath(envelope_name) + "\". " +
                                    ErrnoMessage(error));
   }
+  InitCryptoLibrary();
   Layer outer = UnwrapLayer(std::move(envelope));
   if (IsXmlInPieces(outer)) {
     return WriteXmlFileFromPieces(xml_name, outer.pieces);  // no inner layers

@@ -7,8 +7,10 @@
 
 namespace quillovar {
 
-// Prepares libcrypto for reading envelopes: error texts, all ciphers and
-// digests, no configuration file. Call once, before UnwrapEnvelope.
+// Prepares libcrypto for reading envelopes, without its configuration file.
+// UnwrapEnvelope and UnwrapEnvelopeBytes call it themselves; it does its work
+// once per process, and later calls do nothing. Throws Error Exception when
+// libcrypto cannot be initialised.
 void InitCryptoLibrary();
 
 // Writes the XML content of the signed envelope at envelope_name into the

@@ -9,8 +9,6 @@
 #include "text/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool initialised = (quillovar::InitCryptoLibrary(), true);
-  (void)initialised;
   try {
     quillovar::UnwrapEnvelopeBytes(quillovar::FileBytes(
         std::string(reinterpret_cast<const char*>(data), size)));
