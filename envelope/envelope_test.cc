@@ -131,6 +131,25 @@ Failure FailureOf(const std::string& envelope) {
   return {"(none)", ""};
 }
 
+// The content libcrypto's own decoding hands out, certificates and all.
+std::optional<std::string> LibcryptoContent(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  OpenSslPtr<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+  if (p7 == nullptr || !PKCS7_type_is_signed(p7.get()) ||
+      sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7.get())) <= 0) {
+    return std::nullopt;
+  }
+  const PKCS7* contents = p7->d.sign->contents;
+  const ASN1_OCTET_STRING* octets =
+      OBJ_obj2nid(contents->type) == NID_pkcs7_data
+          ? contents->d.data
+          : contents->d.other->value.octet_string;
+  if (octets == nullptr) return std::nullopt;
+  return std::string(
+      reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+      static_cast<size_t>(ASN1_STRING_length(octets)));
+}
+
 TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
   const std::string xml = Xml();
   const std::string lf_xml = SampleInvoice();
@@ -181,6 +200,10 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
       {"certificate libcrypto refuses, indefinite lengths and chunks",
        BreakCertificate(Sign(big, "-nodetach -binary -stream -outform DER")),
        big},
+      {"chunked content made of no chunks at all is an empty content",
+       SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))),
+                  OneSigner()),
+       ""},
       {"certificate libcrypto refuses, in PEM",
        "-----BEGIN PKCS7-----\n" + EncodeBase64(BreakCertificate(der), 64) +
            "-----END PKCS7-----\n",
@@ -216,13 +239,9 @@ TEST(Envelope, DerIsReadWhateverItsLengthBytes) {
   }
 }
 
-// Chunked content made of no chunks at all is an empty content, read and
-// written as such (the fuzzer found the pieces looked at when there were
-// none).
-TEST(Envelope, ChunkedContentOfNoChunksIsEmpty) {
+TEST(Envelope, AnEmptyContentIsWrittenAsAnEmptyFile) {
   const std::string envelope = SignedData(
       Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
-  EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(envelope)).view(), "");
   testing::TempDir dir;
   testing::WriteFile(dir / "e.xml.p7m", envelope);
   EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").view(), "");
@@ -411,31 +430,6 @@ TEST(Envelope, FileErrors) {
   // No temporary file is left behind by any of them.
   EXPECT_EQ(ListFolder(dir.path()),
             (std::vector<std::string>{"f.xml.p7m", "taken.xml"}));
-}
-
-}  // namespace
-}  // namespace quillovar
-
-namespace quillovar {
-namespace {
-
-// The content libcrypto's own decoding hands out, certificates and all.
-std::optional<std::string> LibcryptoContent(const std::string& der) {
-  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  OpenSslPtr<PKCS7> p7(d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
-  if (p7 == nullptr || !PKCS7_type_is_signed(p7.get()) ||
-      sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7.get())) <= 0) {
-    return std::nullopt;
-  }
-  const PKCS7* contents = p7->d.sign->contents;
-  const ASN1_OCTET_STRING* octets =
-      OBJ_obj2nid(contents->type) == NID_pkcs7_data
-          ? contents->d.data
-          : contents->d.other->value.octet_string;
-  if (octets == nullptr) return std::nullopt;
-  return std::string(
-      reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
-      static_cast<size_t>(ASN1_STRING_length(octets)));
 }
 
 // The quick way skips libcrypto's decoding of the certificates; it must take
