@@ -29,6 +29,21 @@ bool IsBase64Character(unsigned char c) {
          (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
 }
 
+// True when the first line (up to the first CR or LF), after an optional
+// UTF-8 byte order mark, is not empty and holds only Base64 characters.
+bool IsBase64Text(std::string_view bytes) {
+  bytes = WithoutByteOrderMark(bytes);
+  size_t length = 0;
+  while (length < bytes.size() && bytes[length] != '\r' &&
+         bytes[length] != '\n') {
+    if (!IsBase64Character(static_cast<unsigned char>(bytes[length]))) {
+      return false;
+    }
+    ++length;
+  }
+  return length > 0;
+}
+
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
@@ -107,19 +122,6 @@ std::optional<FileBytes> DecodePlainPem(std::string_view text) {
 
 bool StartsAsXml(std::string_view bytes) {
   return WithoutByteOrderMark(bytes).starts_with('<');
-}
-
-bool IsBase64Text(std::string_view bytes) {
-  bytes = WithoutByteOrderMark(bytes);
-  size_t length = 0;
-  while (length < bytes.size() && bytes[length] != '\r' &&
-         bytes[length] != '\n') {
-    if (!IsBase64Character(static_cast<unsigned char>(bytes[length]))) {
-      return false;
-    }
-    ++length;
-  }
-  return length > 0;
 }
 
 bool LooksLikeEnvelope(std::string_view bytes) {

@@ -16,11 +16,6 @@ namespace quillovar {
 // "<": plain XML, taken as the content itself.
 bool StartsAsXml(std::string_view bytes);
 
-// True when the first line (up to the first CR or LF), after an optional
-// UTF-8 byte order mark, is not empty and holds only the Base64 characters
-// "A".."Z", "a".."z", "0".."9", "+", "/" and "=".
-bool IsBase64Text(std::string_view bytes);
-
 // True when bytes may be an envelope: Base64 text, DER (a SEQUENCE first),
 // PEM, or an S/MIME message. Used on the content of an envelope, which is
 // usually XML but may be a further envelope.
