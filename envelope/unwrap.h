@@ -16,8 +16,8 @@ void InitCryptoLibrary();
 // Writes the XML content of the signed envelope at envelope_name into the
 // file xml_name (an AtomicFile: it takes that name only when complete) and
 // returns the content (often a view of the envelope file's own bytes, or of
-// the file just written). The signature
-// is not verified. Throws Error on failure:
+// the file just written). The signature is not verified. Throws Error on
+// failure:
 // EFOpenError "Cannot open file "<absolute path>". <reason>" when the
 // envelope cannot be read, the errors of UnwrapEnvelopeBytes, EOpenSSL
 // "Error creating output file." when xml_name cannot be created, and
