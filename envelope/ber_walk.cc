@@ -153,9 +153,8 @@ bool HasSigners(Bytes pos, Bytes end) {
   }
 }
 
-// The pieces of the content, in order, or false.
-bool Walk(Bytes pos, Bytes end, bool require_signers,
-          std::vector<std::string_view>* pieces) {
+// The content, or false.
+bool Walk(Bytes pos, Bytes end, SignedContent* content) {
   Element content_info, type, explicit_content, signed_data, version, digests,
       encapsulated, content_type, explicit_octets, octets;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &content_info)) {
@@ -193,40 +192,31 @@ bool Walk(Bytes pos, Bytes end, bool require_signers,
   }
   end = BodyEnd(explicit_octets, end);
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OCTET_STRING, &octets) ||
-      !CollectOctets(&pos, end, octets, 0, pieces)) {
+      !CollectOctets(&pos, end, octets, 0, &content->pieces)) {
     return false;
   }
-  if (require_signers && !(Close(&pos, end, explicit_octets) &&
-                           Close(&pos, encapsulated_end, encapsulated) &&
-                           HasSigners(pos, signed_data_end))) {
-    return false;
-  }
+  content->signed_by_someone = Close(&pos, end, explicit_octets) &&
+                               Close(&pos, encapsulated_end, encapsulated) &&
+                               HasSigners(pos, signed_data_end);
   return true;
-}
-
-// Walks ber; clears the error queue only after a failure (see below).
-bool WalkCleanly(std::string_view ber, bool require_signers,
-                 std::vector<std::string_view>* pieces) {
-  const auto* data = reinterpret_cast<Bytes>(ber.data());
-  if (Walk(data, data + ber.size(), require_signers, pieces)) {
-    return true;
-  }
-  // A refused header leaves its reason queued; nobody reads it. Not cleared
-  // on success: touching the error queue makes libcrypto load every error
-  // text, more work than the whole walk.
-  ERR_clear_error();
-  return false;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string_view>> FindSignedContentPieces(
-    std::string_view ber, bool require_signers) {
-  std::vector<std::string_view> pieces;
-  if (!WalkCleanly(ber, require_signers, &pieces)) {
+std::optional<SignedContent> FindSignedContent(std::string_view ber) {
+  const auto* data = reinterpret_cast<Bytes>(ber.data());
+  SignedContent content;
+  const bool found = Walk(data, data + ber.size(), &content);
+  // A refused header leaves its reason queued; nobody reads it. Not cleared
+  // otherwise: touching the error queue makes libcrypto load every error
+  // text, more work than the whole walk.
+  if (!found || !content.signed_by_someone) {
+    ERR_clear_error();
+  }
+  if (!found) {
     return std::nullopt;
   }
-  return pieces;
+  return content;
 }
 
 FileBytes JoinPieces(std::span<const std::string_view> pieces) {
@@ -240,15 +230,6 @@ FileBytes JoinPieces(std::span<const std::string_view> pieces) {
     end = std::copy(piece.begin(), piece.end(), end);
   }
   return FileBytes(std::move(storage), size);
-}
-
-std::optional<std::string> FindSignedContent(std::string_view ber,
-                                             bool require_signers) {
-  const auto pieces = FindSignedContentPieces(ber, require_signers);
-  if (!pieces.has_value()) {
-    return std::nullopt;
-  }
-  return std::string(JoinPieces(*pieces).view());
 }
 
 }  // namespace quillovar

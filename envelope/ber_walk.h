@@ -21,27 +21,25 @@
 
 namespace quillovar {
 
-// Returns the encapsulated content of a signed-data ContentInfo in ber:
+// The encapsulated content of a signed data, as the pieces of the envelope
+// it is made of (one, for definite-length DER), so that a caller can keep a
+// one-piece content where it lies.
+struct SignedContent {
+  std::vector<std::string_view> pieces;
+  // True when the signed data goes on, after the content, with optional
+  // certificates and revocation lists and a non-empty set of signer infos:
+  // exactly the envelopes whose content libcrypto's reader hands out.
+  bool signed_by_someone = false;
+};
+
+// Finds the encapsulated content of a signed-data ContentInfo in ber:
 // definite and indefinite lengths are followed, and a content split into
-// chunks (a constructed OCTET STRING, nested or not) is joined exactly.
+// chunks (a constructed OCTET STRING, nested or not) is taken in order.
 // Returns nullopt when ber is not signed data, carries no content (a
 // detached signature), or when any header or length on the way to the
 // content's last byte is malformed or does not fit inside its parent: the
 // walk never guesses and never returns part of a content.
-//
-// With require_signers, also nullopt unless the signed data goes on, after
-// the content, with optional certificates and revocation lists and a
-// non-empty set of signer infos: exactly the envelopes whose content
-// libcrypto's reader hands out, so that taking this way first changes no
-// result.
-std::optional<std::string> FindSignedContent(std::string_view ber,
-                                             bool require_signers = false);
-
-// The content as FindSignedContent finds it, as the pieces of ber it is
-// made of (one, for definite-length DER), so that a caller can keep a
-// one-piece content where it lies.
-std::optional<std::vector<std::string_view>> FindSignedContentPieces(
-    std::string_view ber, bool require_signers);
+std::optional<SignedContent> FindSignedContent(std::string_view ber);
 
 // The pieces joined, in storage of their own.
 FileBytes JoinPieces(std::span<const std::string_view> pieces);

@@ -105,6 +105,30 @@ std::string SignedData(const std::string& encapsulated,
                                                       encapsulated + signers)));
 }
 
+// The same with indefinite lengths, closed by end-of-contents markers.
+std::string IndefiniteSignedData(const std::string& encapsulated,
+                                 const std::string& signers) {
+  return Indefinite(
+      0x30, kSignedDataOid +
+                Indefinite(0xA0, Indefinite(0x30, kVersion + kNoDigests +
+                                                      encapsulated + signers)));
+}
+
+// The envelope with its last byte, a final end-of-contents byte, changed:
+// damage after the content and the signer infos.
+std::string WithWrongLastByte(std::string envelope) {
+  envelope.back() = '\x01';
+  return envelope;
+}
+
+// The content the walk finds in ber, joined, with whether signers follow.
+std::optional<std::pair<std::string, bool>> Walked(std::string_view ber) {
+  const std::optional<SignedContent> found = FindSignedContent(ber);
+  if (!found) return std::nullopt;
+  return std::pair(std::string(JoinPieces(found->pieces).view()),
+                   found->signed_by_someone);
+}
+
 // A signer that PKCS#7 parses: version, issuer (empty name) and serial,
 // digest algorithm, signature algorithm, signature.
 std::string OneSigner() {
@@ -204,6 +228,9 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
        SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))),
                   OneSigner()),
        ""},
+      {"damage after the content: a wrong final end-of-contents byte",
+       WithWrongLastByte(Sign(big, "-nodetach -binary -stream -outform DER")),
+       big},
       {"certificate libcrypto refuses, in PEM",
        "-----BEGIN PKCS7-----\n" + EncodeBase64(BreakCertificate(der), 64) +
            "-----END PKCS7-----\n",
@@ -254,6 +281,12 @@ TEST(Envelope, TheWalkedFixturesAreOnesLibcryptoRefuses) {
        {BreakCertificate(SignDer(Xml())),
         BreakCertificate(
             Sign(BigXml(), "-nodetach -binary -stream -outform DER")),
+        WithWrongLastByte(
+            Sign(BigXml(), "-nodetach -binary -stream -outform DER")),
+        WithWrongLastByte(IndefiniteSignedData(
+            Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, Xml()))), Tlv(0x31, ""))),
+        SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, Xml()))),
+                   Tlv(0x04, "x")),
         ReadFile(DataPath("corpus/fatturaelettronicaphp/invalid.xml.p7m"))}) {
     const auto* p = reinterpret_cast<const unsigned char*>(envelope.data());
     const OpenSslPtr<PKCS7> p7(
@@ -305,6 +338,18 @@ TEST(Envelope, ErrorsKeepTheirKindAndMessage) {
       {"signed data without any signer",
        SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
                   Tlv(0x31, "")),
+       {"EOpenSSL", "No signature data."}},
+      {"signed data without any signer, indefinite lengths",
+       IndefiniteSignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
+                            Tlv(0x31, "")),
+       {"EOpenSSL", "No signature data."}},
+      {"walked: no signer is no signature data, damaged or not",
+       WithWrongLastByte(IndefiniteSignedData(
+           Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))), Tlv(0x31, ""))),
+       {"EOpenSSL", "No signature data."}},
+      {"walked: something else where the signers stand",
+       SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
+                  Tlv(0x04, "x")),
        {"EOpenSSL", "No signature data."}},
       {"a content that is a structure, not octets",
        SignedData(Tlv(0x30, Tlv(0x06, "\x2A\x03\x04") +
@@ -375,7 +420,12 @@ TEST(FindSignedContent, WalksToTheContentAndNoFurther) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
-    EXPECT_EQ(FindSignedContent(row.ber), row.content);
+    const auto walked = Walked(row.ber);
+    EXPECT_EQ(walked ? std::optional(walked->first) : std::nullopt,
+              row.content);
+    if (walked) {
+      EXPECT_FALSE(walked->second);  // cut off before any signer
+    }
   }
 }
 
@@ -450,7 +500,7 @@ TEST(Envelope, TheQuickWayAgreesWithLibcrypto) {
     SCOPED_TRACE(envelope.size());
     const std::optional<std::string> expected = LibcryptoContent(envelope);
     ASSERT_TRUE(expected.has_value());
-    EXPECT_TRUE(FindSignedContent(envelope, true) == expected);
+    EXPECT_TRUE(Walked(envelope) == std::pair(*expected, true));
   }
   const std::vector<std::string> left = {
       Sign(xml, "-binary -outform DER"),  // detached
@@ -460,7 +510,8 @@ TEST(Envelope, TheQuickWayAgreesWithLibcrypto) {
                  Tlv(0x04, "x")),  // something else where the signers stand
   };
   for (const std::string& envelope : left) {
-    EXPECT_FALSE(FindSignedContent(envelope, true).has_value());
+    const auto walked = Walked(envelope);
+    EXPECT_FALSE(walked.has_value() && walked->second);
   }
 }
 

@@ -79,8 +79,13 @@ bool ReadDer(std::string_view bytes, Envelope* envelope) {
     return true;
   }
   ERR_clear_error();
-  if (std::optional<std::string> walked = FindSignedContent(bytes)) {
-    envelope->walked_content = FileBytes(*walked);
+  if (std::optional<SignedContent> walked = FindSignedContent(bytes)) {
+    // The checks that libcrypto's structure would have met come first, so
+    // that a damaged envelope gets the answer the intact one gets.
+    if (!walked->signed_by_someone) {
+      Fail("No signature data.");
+    }
+    envelope->walked_content = JoinPieces(walked->pieces);
     return true;
   }
   return false;

@@ -51,9 +51,9 @@ Layer UnwrapLayer(FileBytes bytes) {
   // ten times the work of everything else a small invoice needs. The walk
   // takes exactly the envelopes whose content libcrypto's reader hands out;
   // every other one goes to the reader, for its content or its error.
-  if (std::optional<std::vector<std::string_view>> pieces =
-          FindSignedContentPieces(envelope.view(), /*require_signers=*/true)) {
-    return {std::move(envelope), std::move(*pieces)};
+  if (std::optional<SignedContent> found = FindSignedContent(envelope.view());
+      found.has_value() && found->signed_by_someone) {
+    return {std::move(envelope), std::move(found->pieces)};
   }
   return WholeLayer(ReadSignedContent(envelope.view()));
 }
