@@ -121,6 +121,13 @@ std::string WithWrongLastByte(std::string envelope) {
   return envelope;
 }
 
+// content signed times times over, one envelope inside the next.
+std::string SignedTimes(const std::string& content, int times) {
+  std::string envelope = content;
+  for (int i = 0; i < times; ++i) envelope = SignDer(envelope);
+  return envelope;
+}
+
 // The content the walk finds in ber, joined, with whether signers follow.
 std::optional<std::pair<std::string, bool>> Walked(std::string_view ber) {
   const std::optional<SignedContent> found = FindSignedContent(ber);
@@ -214,6 +221,7 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
       {"content of another type, carried in an OCTET STRING",
        Sign(xml, "-nodetach -binary -outform DER -econtent_type 1.2.3.4"), xml},
       {"signed twice", SignDer(der), xml},
+      {"signed four times, the deepest nesting read", SignedTimes(xml, 4), xml},
       {"signed, Base64-encoded, signed again", SignDer(base64_lines), xml},
       {"a content that only looks like Base64 is kept", SignDer("Test"),
        "Test"},
@@ -351,6 +359,9 @@ TEST(Envelope, ErrorsKeepTheirKindAndMessage) {
        SignedData(Tlv(0x30, kDataOid + Tlv(0xA0, Tlv(0x04, xml))),
                   Tlv(0x04, "x")),
        {"EOpenSSL", "No signature data."}},
+      {"signed five times: nesting deeper than is read",
+       SignedTimes(xml, 5),
+       {"EOpenSSL", "Too many nested PKCS7 envelopes (more than 4)."}},
       {"a content that is a structure, not octets",
        SignedData(Tlv(0x30, Tlv(0x06, "\x2A\x03\x04") +
                                 Tlv(0xA0, Tlv(0x30, Tlv(0x02, "\x05")))),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -119,11 +120,16 @@ FileBytes WriteXmlFileFromPieces(const std::string& xml_name,
 }
 
 FileBytes UnwrapInnerLayers(FileBytes content) {
-  for (int layer = 1; layer < kMaxLayers && LooksLikeEnvelope(content.view());
-       ++layer) {
+  for (int layer = 1; LooksLikeEnvelope(content.view()); ++layer) {
     std::optional<FileBytes> inner = TryUnwrapLayer(content.view());
     if (!inner.has_value()) {
       break;
+    }
+    // Writing the content still signed would replace an earlier XML file
+    // with something no invoice step can read.
+    if (layer == kMaxLayers) {
+      throw Error("EOpenSSL", "Too many nested PKCS7 envelopes (more than " +
+                                  std::to_string(kMaxLayers) + ").");
     }
     content = std::move(*inner);
   }

@@ -169,6 +169,25 @@ TEST(EnvelopeE2E, ErrorsEndTheRunWithTheirReport) {
   }
 }
 
+// Nesting deeper than is unwrapped ends the run before anything is written:
+// the content would still be an envelope, not the invoice.
+TEST(EnvelopeE2E, ATooDeeplyNestedEnvelopeKeepsTheEarlierXmlFile) {
+  std::string envelope = SampleInvoice();
+  for (int i = 0; i < 5; ++i) envelope = SignDer(envelope);
+  TempDir dir;
+  WriteFile(dir / "f.xml.p7m", envelope);
+  WriteFile(dir / "f.xml", "earlier");
+  const RunResult r = RunQuillovar({"f.xml.p7m"}, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReportHead(r),
+            Report("EOpenSSL",
+                   "Too many nested PKCS7 envelopes (more than 4)."));
+  EXPECT_EQ(ReadFile(dir / "f.xml"), "earlier");
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{"f.xml", "f.xml.p7m"}));
+}
+
 TEST(EnvelopeE2E, AnXmlFileThatCannotBeCreated) {
   TempDir dir;
   WriteFile(dir / "f.xml.p7m", SignDer(SampleInvoice()));
