@@ -121,6 +121,25 @@ std::string WithWrongLastByte(std::string envelope) {
   return envelope;
 }
 
+// text with every from replaced by to.
+std::string Replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// One-line text cut into CR LF lines of 76, each ending in a blank or a tab.
+std::string LinesEndingInBlanks(const std::string& line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); i += 76) {
+    out += line.substr(i, 76) + (i / 76 % 2 == 0 ? " " : "\t") + "\r\n";
+  }
+  return out;
+}
+
 // content signed times times over, one envelope inside the next.
 std::string SignedTimes(const std::string& content, int times) {
   std::string envelope = content;
@@ -214,6 +233,16 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
       {"Base64 text after a byte order mark, CR LF lines",
        kBom + WithCrLf(base64_lines), xml},
       {"Base64 text of Base64 text", EncodeBase64(base64_lines, 64), xml},
+      {"Base64 text on one line, then a blank and LF",
+       EncodeBase64(der) + " \n", xml},
+      {"Base64 text in CR LF lines ending in a blank or a tab",
+       LinesEndingInBlanks(EncodeBase64(der)), xml},
+      {"Base64 text on one line with blanks inside and around it",
+       " " + Replaced(Replaced(EncodeBase64(der), "MII", "MI I"), "A", "A\t") +
+           " ",
+       xml},
+      {"Base64 text after a byte order mark and a blank",
+       kBom + " " + base64_lines, xml},
       {"Base64 text up to a NUL", base64_lines + std::string(3, '\0') + "x",
        xml},
       {"a UTF-8 byte order mark inside the content stays", SignDer(kBom + xml),
@@ -333,6 +362,8 @@ TEST(Envelope, ErrorsKeepTheirKindAndMessage) {
        {"EJVCLException", "Base64: Incorrect string format"}},
       {"text in no envelope form", "Gentile cliente,\nin allegato.\n",
        unreadable},
+      {"a first line of blanks only is no Base64 text",
+       " \t\r\n" + EncodeBase64(SignDer(xml), 76), unreadable},
       {"Base64 text of something that is no envelope", "QUJDRA==", unreadable},
       {"an enveloped (encrypted) message is not signed data",
        Signer::Get().Encrypt(xml),

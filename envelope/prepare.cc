@@ -29,19 +29,26 @@ bool IsBase64Character(unsigned char c) {
          (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
 }
 
-// True when the first line (up to the first CR or LF), after an optional
-// UTF-8 byte order mark, is not empty and holds only Base64 characters.
+// True when the first line (up to the first CR, LF or NUL), after an
+// optional UTF-8 byte order mark, holds at least one Base64 character and
+// otherwise only Base64 characters and blanks (bytes of value 32 or less):
+// Base64 text comes with blanks at the ends of its lines, or inside them. An
+// S/MIME header line holds ":" and "-", and a DER envelope a byte of 128 or
+// more second, so neither is taken for Base64 text.
 bool IsBase64Text(std::string_view bytes) {
-  bytes = WithoutByteOrderMark(bytes);
-  size_t length = 0;
-  while (length < bytes.size() && bytes[length] != '\r' &&
-         bytes[length] != '\n') {
-    if (!IsBase64Character(static_cast<unsigned char>(bytes[length]))) {
+  bool any = false;
+  for (const char c : WithoutByteOrderMark(bytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r' || byte == '\n' || byte == '\0') {
+      break;
+    }
+    if (IsBase64Character(byte)) {
+      any = true;
+    } else if (byte > 32) {
       return false;
     }
-    ++length;
   }
-  return length > 0;
+  return any;
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {

@@ -38,6 +38,16 @@ std::vector<std::string> Report(const std::string& kind,
   return {"Exception " + kind + " in module quillovar at 00000000.", message};
 }
 
+// Every CR LF line end preceded by a blank.
+std::string WithBlankBeforeLineEnds(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\r') out += ' ';
+    out += c;
+  }
+  return out;
+}
+
 // The attachments the program writes for xml given as a plain ".xml" file:
 // what every envelope of the same content must give too.
 Files AttachmentsOfPlain(const std::string& xml) {
@@ -86,6 +96,9 @@ TEST(EnvelopeE2E, EveryFormIsUnwrappedThenItsAttachmentsWritten) {
       {"Base64 text on one line", EncodeBase64(der)},
       {"Base64 text in CR LF lines after a byte order mark",
        bom + WithCrLf(EncodeBase64(der, 76))},
+      {"Base64 text on one line, then a blank and LF", EncodeBase64(der) + " \n"},
+      {"Base64 text in lines ending in a blank before CR LF",
+       WithBlankBeforeLineEnds(WithCrLf(EncodeBase64(der, 76)))},
       {"signed twice", SignDer(der)},
       {"a certificate libcrypto refuses", BreakCertificate(der)},
       {"plain XML named .p7m", xml},
