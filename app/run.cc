@@ -62,6 +62,9 @@ struct CommandLine {
   Settings switches;
   std::string file;                 // the first argument naming a file
   std::vector<std::string> others;  // every argument but the switches
+
+  // The first argument that is not a switch, for the not-found line.
+  std::string FirstName() const { return others.empty() ? "" : others[0]; }
 };
 
 // Switches in any order and letter case; the first argument naming an
@@ -92,6 +95,42 @@ bool AsksFor(const CommandLine& line,
              std::initializer_list<std::string_view> names) {
   return line.file.empty() && line.others.size() == 1 &&
          std::find(names.begin(), names.end(), line.others[0]) != names.end();
+}
+
+// Ends the run with the usage text or the version line when the command
+// line asks for one of them.
+void AnswerHelpOrVersion(const CommandLine& line) {
+  if (AsksFor(line, {"--help", "-h", "/?"})) {
+    for (std::string_view text : kUsage) WriteLine(text);
+    End(ExitCode::kDone);
+  }
+  if (AsksFor(line, {"--version"})) {
+    EndWithLine(std::string(kUsage[0]) + " (" + CryptoLibraryVersion() + ", " +
+                    XmlParserVersion() + ")",
+                ExitCode::kDone);
+  }
+}
+
+// Where the invoice lies once the run has moved it, if it did.
+struct Placed {
+  std::string file;
+  std::string moved_from;  // empty when nothing was moved
+};
+
+// Moves file into the archive folder, unless it lies there already.
+Placed MoveIntoArchive(const std::string& file, const Settings& settings) {
+  if (settings.destination.empty() || !IsFolder(settings.destination)) {
+    EndWithLine("Errore: manca la cartella di destinazione.",
+                ExitCode::kNoDestination);
+  }
+  if (IsInFolder(file, settings.destination)) {
+    return {file, ""};
+  }
+  if (const int error = MoveInvoiceFile(file, settings.destination)) {
+    EndWithLine("Errore durante lo spostamento: " + std::to_string(error),
+                ExitCode::kMoveFailed);
+  }
+  return {settings.destination + std::string(NamePart(file)), file};
 }
 
 // "quillovar *.xml.p7m" works on the first file only: say so for the rest,
@@ -137,20 +176,11 @@ void Run(int argc, char** argv) {
     End(ExitCode::kUsage);
   }
   const CommandLine command_line = ScanArguments(argc, argv);
-  if (AsksFor(command_line, {"--help", "-h", "/?"})) {
-    for (std::string_view line : kUsage) WriteLine(line);
-    End(ExitCode::kDone);
-  }
-  if (AsksFor(command_line, {"--version"})) {
-    EndWithLine(std::string(kUsage[0]) + " (" + CryptoLibraryVersion() + ", " +
-                    XmlParserVersion() + ")",
-                ExitCode::kDone);
-  }
+  AnswerHelpOrVersion(command_line);
   if (command_line.file.empty()) {
-    const std::string typed =
-        command_line.others.empty() ? "" : command_line.others[0];
-    EndWithLine("Errore: il file <" + typed + "> non esiste.",
-                ExitCode::kNotFound);
+    EndWithLine(
+        "Errore: il file <" + command_line.FirstName() + "> non esiste.",
+        ExitCode::kNotFound);
   }
   WarnOfIgnoredArguments(command_line);
   const std::string_view extension = Extension(command_line.file);
@@ -161,39 +191,24 @@ void Run(int argc, char** argv) {
   }
   const Settings settings =
       ReadSettings(FindSettingsFile(), command_line.switches);
-
-  std::string file = command_line.file;
-  std::string moved_from;
-  if (settings.move) {
-    if (settings.destination.empty() || !IsFolder(settings.destination)) {
-      EndWithLine("Errore: manca la cartella di destinazione.",
-                  ExitCode::kNoDestination);
-    }
-    if (!IsInFolder(file, settings.destination)) {
-      if (const int error = MoveInvoiceFile(file, settings.destination)) {
-        EndWithLine("Errore durante lo spostamento: " + std::to_string(error),
-                    ExitCode::kMoveFailed);
-      }
-      moved_from = file;
-      file = settings.destination + std::string(NamePart(file));
-    }
-  }
+  const Placed invoice = settings.move
+                             ? MoveIntoArchive(command_line.file, settings)
+                             : Placed{command_line.file, ""};
 
   std::string xml_name;
   InvoiceStep step;
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
-    xml_name = file;
+    xml_name = invoice.file;
     step = ProcessInvoice(xml_name, settings.rename);
   } else if (envelope) {
-    xml_name = XmlNameOfEnvelope(file);
-    InitCryptoLibrary();
-    const FileBytes content = UnwrapEnvelope(file, xml_name);
+    xml_name = XmlNameOfEnvelope(invoice.file);
+    const FileBytes content = UnwrapEnvelope(invoice.file, xml_name);
     step = ProcessInvoice(xml_name, settings.rename, content.view());
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
   if (settings.rename) {
-    xml_name = RenameAfterInvoiceStep(step, xml_name, moved_from);
+    xml_name = RenameAfterInvoiceStep(step, xml_name, invoice.moved_from);
   }
   if (step.error) {
     std::rethrow_exception(step.error);

@@ -136,8 +136,7 @@ FileBytes UnwrapInnerLayers(FileBytes content) {
   return content;
 }
 
-}  // namespace
-
+// Prepares libcrypto for reading envelopes.
 void InitCryptoLibrary() {
   // No configuration file: what it could switch on (providers, engines) has
   // no part in reading an envelope, and a stranger's machine may hold one
@@ -154,6 +153,8 @@ void InitCryptoLibrary() {
   }();
   (void)initialised;
 }
+
+}  // namespace
 
 FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
   InitCryptoLibrary();

@@ -7,17 +7,12 @@
 
 namespace quillovar {
 
-// Prepares libcrypto for reading envelopes, without its configuration file.
-// UnwrapEnvelope and UnwrapEnvelopeBytes call it themselves; it does its work
-// once per process, and later calls do nothing. Throws Error Exception when
-// libcrypto cannot be initialised.
-void InitCryptoLibrary();
-
 // Writes the XML content of the signed envelope at envelope_name into the
 // file xml_name (an AtomicFile: it takes that name only when complete) and
 // returns the content (often a view of the envelope file's own bytes, or of
-// the file just written). The signature is not verified. Throws Error on
-// failure:
+// the file just written). The signature is not verified. libcrypto is
+// prepared on first use, without its configuration file (Error Exception
+// when it cannot be). Throws Error on failure:
 // EFOpenError "Cannot open file "<absolute path>". <reason>" when the
 // envelope cannot be read, the errors of UnwrapEnvelopeBytes, EOpenSSL
 // "Error creating output file." when xml_name cannot be created, and
