@@ -24,7 +24,7 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl)
+BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl libxml2-dev libxslt1-dev)
 TEST_PACKAGES=(googletest libgtest-dev time coreutils)
 # The Debian package's build and its checks (tools/package).
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian binutils desktop-file-utils bash-completion
