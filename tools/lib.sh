@@ -25,7 +25,7 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl libxml2-dev libxslt1-dev)
-TEST_PACKAGES=(googletest libgtest-dev time coreutils)
+TEST_PACKAGES=(googletest libgtest-dev time coreutils chromium)
 # The Debian package's build and its checks (tools/package).
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian binutils desktop-file-utils bash-completion
                   man-db groff-base)
