@@ -83,7 +83,8 @@ class Tool:
     """One way of doing the job (or a floor) on one input file.
 
     argv(file, scratch) gives the command; stdout_to, when set, names the
-    file its standard output goes to (cat). kind is quillovar, peer or floor.
+    file its standard output goes to (cat). kind is quillovar, peer, floor,
+    or view (the job with the readable view, which no target looks at).
     """
 
     def __init__(self, name, kind, argv, stdout_to=None, shell_line=None):
@@ -98,11 +99,18 @@ class Tool:
 BUILDS = {"quillovar": "static", "quillovar-shared": "shared (package)"}
 
 
-def tools_for(form, quillovar, floor_bin, quillovar_shared=None):
+# The sets on which the readable view is timed, and the stylesheet that both
+# quillovar /v (built in) and xsltproc use.
+VIEW_SETS = ("small", "large")
+STYLESHEET = os.path.join(ROOT, "view", "quillovar.xsl")
+
+
+def tools_for(form, quillovar, floor_bin, set_name, quillovar_shared=None):
     """The tools of one case: quillovar first (the static build, then the
     shared-library build of the Debian package, when given) and the floors
     right after it, so that the ratio between them is taken close together in
-    time; then peers."""
+    time; then peers, and on the view sets the job with the view, with /v and
+    with xsltproc."""
     tools = [Tool("quillovar", "quillovar", lambda f, s: [quillovar, f],
                   shell_line=lambda f: f"{shlex.quote(quillovar)} {f}")]
     if quillovar_shared:
@@ -137,6 +145,12 @@ def tools_for(form, quillovar, floor_bin, quillovar_shared=None):
             lambda f, s, p=prefix: p + [form, f],
             shell_line=lambda f, p=prefix: " ".join(
                 shlex.quote(a) for a in p + [form]) + f" {f}"))
+    if set_name in VIEW_SETS:
+        tools.append(Tool("quillovar /v", "view",
+                          lambda f, s: [quillovar, "/v", f]))
+        tools.append(Tool("quillovar+xsltproc", "view",
+                          lambda f, s: [os.path.join(PEERS, "xsltproc_view.sh"),
+                                        quillovar, STYLESHEET, form, f]))
     return tools
 
 
@@ -284,6 +298,18 @@ def check_tool(tool, files, scratch, reference, truth):
         err = err.replace(scratch + "/", "")
         return "FAIL", f"exit {code}: {first_line(err, 2)}", kb
     skip = {os.path.basename(f) for f in files}
+    if tool.kind == "view":
+        # The page is checked for being there; its links differ by design
+        # (xsltproc has no list of the files written), so it is left out of
+        # the comparison of the rest.
+        for f in files:
+            name = os.path.basename(f)
+            stem = name[:-len(".p7m")] if name.endswith(".p7m") else name
+            page = os.path.splitext(stem)[0] + ".html"
+            path = os.path.join(scratch, page)
+            if not os.path.isfile(path) or os.path.getsize(path) == 0:
+                return "FAIL", f"no page {page}", kb
+            skip.add(page)
     if tool.kind == "floor":
         out = os.path.join(scratch, "floor.out")
         # A batch loop leaves the last file's copy.
@@ -355,7 +381,8 @@ def run_case(set_name, form, entry, quillovar, quillovar_shared, floor_bin, plan
     # (row, tool, argv, scratch, stdout_to, rss list, wall times, CPU times)
     timed = []
     reference = None
-    for tool in tools_for(form, quillovar, floor_bin, quillovar_shared):
+    for tool in tools_for(form, quillovar, floor_bin, set_name,
+                          quillovar_shared):
         if (batch and tool.kind == "peer" and not all_batch_peers
                 and tool.name != best_small_peer):
             continue
@@ -577,6 +604,36 @@ def summary_table(summaries):
                      f"{rss} | {peer} | {peer_time} | {speedup} | {floor} | "
                      f"{vs_floor} | {cpu_floor} | {targets} |")
     return "\n".join(lines)
+
+
+def view_table(rows):
+    """The readable view: the job without it, with /v, and with xsltproc
+    after quillovar, per (set, form) where it was timed."""
+    lines = ["| set | form | input | quillovar | quillovar /v | "
+             "quillovar+xsltproc | xsltproc / v |", "|" + "---|" * 7]
+    cases = {}
+    for r in rows:
+        cases.setdefault((r["set"], r["form"]), {})[r["tool"]] = r
+    for (set_name, form), tools in cases.items():
+        v = tools.get("quillovar /v")
+        if v is None:
+            continue
+        x = tools.get("quillovar+xsltproc")
+        q = tools.get("quillovar")
+
+        def cell(r):
+            if r is None:
+                return "-"
+            if r["status"] != "ok" or not r.get("median"):
+                return f"**{r['status']}**"
+            return fmt_time(r["median"])
+        ratio = "-"
+        if (v.get("median") and x and x["status"] == "ok" and x.get("median")
+                and v["status"] == "ok"):
+            ratio = f"{x['median'] / v['median']:.1f}x"
+        lines.append(f"| {set_name} | {form} | {fmt_size(v['input_bytes'])} | "
+                     f"{cell(q)} | {cell(v)} | {cell(x)} | {ratio} |")
+    return "\n".join(lines) if len(lines) > 2 else None
 
 
 def detail_table(rows):
@@ -882,9 +939,16 @@ def main():
           "peer / q > 1 means quillovar is faster; floor.c reads the input "
           "and writes it back; CPU q / floor compares user + system time, "
           "which outside load disturbs less than wall time.\n",
-          summary_table(summaries), "",
-          "## DecodeBase64\n", micro_table(micro), "",
-          "## Every tool\n", detail_table(rows), ""]
+          summary_table(summaries), ""]
+    views = view_table(rows)
+    if views:
+        md += ["## Readable view\n",
+               "The job with the HTML page: quillovar /v, against quillovar "
+               "followed by xsltproc with the same stylesheet; quillovar "
+               "without /v for scale.\n",
+               views, ""]
+    md += ["## DecodeBase64\n", micro_table(micro), "",
+           "## Every tool\n", detail_table(rows), ""]
     if failures:
         md.append("## Problems\n")
         md.append("A peer that fails is only reported; quillovar failing, or "
