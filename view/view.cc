@@ -145,9 +145,9 @@ XsltPtr<xsltStylesheet> LoadStylesheet(const XsltApi& api,
 // limit of one text node, which a large attachment's Base64 passes.
 XsltPtr<xmlDoc> ParseInvoice(const XsltApi& api, std::string_view xml,
                              const ErrorSink& errors) {
-  XsltPtr<xmlDoc> doc(api.xmlReadMemory(
-      xml.data(), CheckedSize(xml, "The invoice"), nullptr, nullptr,
-      XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOCDATA));
+  XsltPtr<xmlDoc> doc(
+      api.xmlReadMemory(xml.data(), CheckedSize(xml, "The invoice"), nullptr,
+                        nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
   if (doc == nullptr) {
     Fail("The invoice cannot be read for the view: " +
          errors.Reason("not well-formed"));
@@ -163,7 +163,57 @@ XsltPtr<xmlDoc> ParseInvoice(const XsltApi& api, std::string_view xml,
   return doc;
 }
 
-// q:allegato(n): the link of block n, or "".
+bool IsBlank(const xmlChar* text) {
+  for (; text != nullptr && *text != 0; ++text) {
+    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsElement(const xmlNode* node, std::string_view local_name) {
+  return node->type == XML_ELEMENT_NODE &&
+         reinterpret_cast<const char*>(node->name) == local_name;
+}
+
+const xmlNode* FirstElement(const xmlNode* node, std::string_view local_name) {
+  for (; node != nullptr; node = node->next) {
+    if (IsElement(node, local_name)) return node;
+  }
+  return nullptr;
+}
+
+// The link of each Allegati child of the first body, in order, "" for one
+// that got no file. The attachment step numbers the nodes it visits from the
+// first Allegati on, whatever their name or kind, without the blank text its
+// document tree drops; the same walk here pairs its names with the blocks.
+std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
+                                       const ViewRequest& request) {
+  std::vector<std::string> links;
+  const xmlNode* root = invoice->children;
+  while (root != nullptr && root->type != XML_ELEMENT_NODE) root = root->next;
+  if (root == nullptr) return links;
+  const xmlNode* body = FirstElement(root->children, "FatturaElettronicaBody");
+  if (body == nullptr) return links;
+  size_t visited = 0;
+  for (const xmlNode* n = FirstElement(body->children, "Allegati");
+       n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE && IsBlank(n->content)) continue;
+    if (IsElement(n, "Allegati")) {
+      const bool written = visited < request.attachment_names.size() &&
+                           !request.attachment_names[visited].empty();
+      links.push_back(written
+                          ? AttachmentHref(request.attachment_folder,
+                                           request.attachment_names[visited])
+                          : std::string());
+    }
+    ++visited;
+  }
+  return links;
+}
+
+// q:allegato(n): the link of the n-th Allegati block of the first body, or "".
 void AllegatoFunction(xmlXPathParserContextPtr parser, int nargs) {
   const XsltApi& api = LoadXslt();
   if (nargs != 1) {
@@ -246,12 +296,7 @@ std::string RenderView(std::string_view invoice_xml,
       LoadStylesheet(api, request.stylesheet_path, errors);
   XsltPtr<xmlDoc> invoice = ParseInvoice(api, invoice_xml, errors);
 
-  std::vector<std::string> hrefs;
-  for (const std::string& name : request.attachment_names) {
-    hrefs.push_back(name.empty()
-                        ? std::string()
-                        : AttachmentHref(request.attachment_folder, name));
-  }
+  std::vector<std::string> hrefs = AllegatiLinks(invoice.get(), request);
   XsltPtr<xsltTransformContext> context(
       api.xsltNewTransformContext(style.get(), invoice.get()));
   if (context == nullptr) {

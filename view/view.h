@@ -22,8 +22,11 @@ struct ViewRequest {
   // The attachment folder's name, as seen from the page's folder (the page
   // lies beside the XML file, so this is a name without "/").
   std::string attachment_folder;
-  // For each Allegati block of the first body, in order, the name of the
-  // file written for it into the folder; empty where none was written.
+  // The names the attachment step returns: for each node it visited, from
+  // the first Allegati child of the first body on (every following sibling
+  // but text made only of white space), the name of the file written for it
+  // into the folder, or empty where none was written. The page links each
+  // Allegati block to its file.
   std::vector<std::string> attachment_names;
 };
 

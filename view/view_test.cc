@@ -333,6 +333,22 @@ TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
             "secondo.txt");
 }
 
+TEST(ViewTest, NamesArePairedWithBlocksAsTheAttachmentStepCountsThem) {
+  // The step counts every node after the first block (a comment, text), not
+  // only the blocks; blank text between blocks it never sees.
+  std::string xml = Invoice();
+  const size_t second = xml.find("<Allegati><NomeAttachment>secondo.txt");
+  xml.insert(second, "<!-- nota -->\n  \n");
+  const Page page(RenderView(
+      xml,
+      WithAttachments({"fattura.pdf", "", "secondo.txt", "fattura (2).pdf"})));
+  EXPECT_EQ(
+      page.All("//a/@href"),
+      (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
+                                "IT01234567890_00001/secondo.txt",
+                                "IT01234567890_00001/fattura%20%282%29.pdf"}));
+}
+
 TEST(ViewTest, AttachmentsOfLaterBodiesAreNotLinked) {
   // The program writes the attachments of the first body only.
   std::string xml = Invoice();
