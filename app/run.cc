@@ -16,8 +16,10 @@
 #include "invoice/xml_document.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "text/error.h"
 #include "text/path_text.h"
 #include "text/text_helpers.h"
+#include "view/view.h"
 
 namespace quillovar {
 namespace {
@@ -79,6 +81,8 @@ CommandLine ScanArguments(int argc, char** argv) {
       line.switches.move = true;
     } else if (EqualsIgnoringAsciiCase(arg, "/r")) {
       line.switches.rename = true;
+    } else if (EqualsIgnoringAsciiCase(arg, "/v")) {
+      line.switches.view = true;
     } else {
       line.others.emplace_back(arg);
       if (line.file.empty() && IsFile(std::string(arg))) {
@@ -168,6 +172,26 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
   return to;
 }
 
+// Writes the readable page beside the final XML file, linking the files the
+// invoice step wrote; returns the page's name. Throws Error EViewError when
+// the page cannot be made, and the file errors when it cannot be written.
+std::string WriteInvoiceView(const std::string& xml_name,
+                             const InvoiceStep& step,
+                             const std::string& stylesheet) {
+  FileBytes xml;
+  if (const int error = FileBytes::Read(xml_name, &xml)) {
+    throw Error("EFOpenError", "Cannot open file \"" + AbsolutePath(xml_name) +
+                                   "\". " + ErrnoMessage(error));
+  }
+  ViewRequest request;
+  request.stylesheet_path = stylesheet;
+  request.attachment_folder = NamePart(WithoutExtension(xml_name));
+  request.attachment_names = step.attachments;
+  const std::string page = ViewPathFor(xml_name);
+  WriteView(page, xml.view(), request);
+  return page;
+}
+
 }  // namespace
 
 void Run(int argc, char** argv) {
@@ -214,8 +238,13 @@ void Run(int argc, char** argv) {
     std::rethrow_exception(step.error);
   }
 
+  // With the view, the page is what a person wants opened.
+  std::string to_open = xml_name;
+  if (settings.view) {
+    to_open = WriteInvoiceView(xml_name, step, settings.stylesheet);
+  }
   if (settings.open) {
-    if (const int error = OpenWithDefaultProgram(xml_name)) {
+    if (const int error = OpenWithDefaultProgram(to_open)) {
       EndWithLine("Errore shell: " + std::to_string(error),
                   ExitCode::kOpenerFailed);
     }

@@ -72,6 +72,14 @@ Settings ReadSettings(const std::string& path, Settings switches) {
   settings.move = ReadSwitch(ini, "Sposta", switches.move);
   settings.open = ReadSwitch(ini, "Apre", switches.open);
   settings.rename = ReadSwitch(ini, "Rinomina", switches.rename);
+  settings.view = ReadSwitch(ini, "Visualizza", switches.view);
+  settings.stylesheet =
+      WithHomeFolder(ini.ReadString(kSection, "FoglioStile", ""));
+  // A stylesheet kept beside the settings file is named without a folder,
+  // wherever the program runs.
+  if (!settings.stylesheet.empty() && settings.stylesheet.front() != '/') {
+    settings.stylesheet.insert(0, FolderPart(path));
+  }
   return settings;
 }
 

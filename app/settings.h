@@ -13,6 +13,8 @@ struct Settings {
   bool move = false;        // move the file into destination first
   bool open = false;        // open the XML file at the end
   bool rename = false;      // rename after supplier, date and number
+  bool view = false;        // write the readable HTML page beside the XML
+  std::string stylesheet;   // the page's XSLT file; empty: the built-in one
 };
 
 // The places a settings file is looked for, most important first: the file
@@ -33,9 +35,12 @@ std::string FindSettingsFile();
 //  - "Destinazione" gives destination, empty when the key is missing, with
 //    "/" appended when it is not empty and lacks one, and a leading "~/"
 //    standing for the home folder ($HOME, when set);
-//  - "Sposta", "Apre" and "Rinomina" set move, open and rename when they
-//    hold a number (on unless 0); a missing key or one that holds no number
-//    leaves the switch as the command line set it.
+//  - "Sposta", "Apre", "Rinomina" and "Visualizza" set move, open, rename
+//    and view when they hold a number (on unless 0); a missing key or one
+//    that holds no number leaves the switch as the command line set it;
+//  - "FoglioStile" gives stylesheet, with "~/" for the home folder as for
+//    "Destinazione", and a relative path taken from the settings file's
+//    folder.
 // A missing or unreadable file is an empty one. Nothing is written, and
 // nothing fails.
 Settings ReadSettings(const std::string& path, Settings switches);

@@ -1,0 +1,257 @@
+// The built program with the readable view: /v, Visualizza and FoglioStile,
+// with /r and /a, and what a failing stylesheet leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/testing/testing.h"
+
+namespace quillovar {
+namespace {
+
+using testing::EncodeBase64;
+using testing::Exists;
+using testing::ListFolder;
+using testing::ReadFile;
+using testing::ReportHead;
+using testing::RunOptions;
+using testing::RunQuillovar;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFile;
+
+// An invoice whose two attachments share a name: the second is written as
+// "fattura (2).pdf", and the page must link to that name.
+std::string Invoice() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<p:FatturaElettronica versione="FPR12" xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2">
+<FatturaElettronicaHeader><CedentePrestatore><DatiAnagrafici>
+<Anagrafica><Denominazione>Rossi Srl</Denominazione></Anagrafica></DatiAnagrafici>
+</CedentePrestatore></FatturaElettronicaHeader>
+<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>
+<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa><Data>2019-05-23</Data>
+<Numero>12/2019</Numero><ImportoTotaleDocumento>122.00</ImportoTotaleDocumento>
+</DatiGeneraliDocumento></DatiGenerali>
+<Allegati><NomeAttachment>fattura.pdf</NomeAttachment><DescrizioneAttachment>Copia</DescrizioneAttachment><Attachment>)" +
+         EncodeBase64("%PDF-1 uno") + R"(</Attachment></Allegati>
+<Allegati><NomeAttachment>fattura.pdf</NomeAttachment><Attachment>)" +
+         EncodeBase64("%PDF-1 due") + R"(</Attachment></Allegati>
+</FatturaElettronicaBody></p:FatturaElettronica>
+)";
+}
+
+constexpr char kRenamed[] = "x Rossi Srl 2019-05-23 12-2019";
+
+// A working folder with x.xml, a settings file named by QUILLOVAR_INI in a
+// folder of its own, and a stand-in xdg-open that records its arguments.
+class ViewE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mkdir((root_ / "here").c_str(), 0755);
+    mkdir((root_ / "conf").c_str(), 0755);
+    mkdir((root_ / "opener").c_str(), 0755);
+    WriteFile(Here("x.xml"), Invoice());
+    WriteFile(root_ / "opener/xdg-open",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED.part\" && "
+              "mv \"$OPENED.part\" \"$OPENED\"\n");
+    chmod((root_ / "opener/xdg-open").c_str(), 0755);
+  }
+
+  std::string Here(const std::string& name) const {
+    return root_ / ("here/" + name);
+  }
+
+  void Settings(const std::string& lines) {
+    WriteFile(root_ / "conf/quillovar.ini", "[Opzioni]\n" + lines);
+  }
+
+  RunResult Run(const std::vector<std::string>& args,
+                std::vector<std::string> env = {}) const {
+    RunOptions options;
+    options.env = {"QUILLOVAR_INI=" + (root_ / "conf/quillovar.ini"),
+                   "PATH=" + (root_ / "opener") + ":/usr/bin:/bin",
+                   "OPENED=" + (root_ / "opened")};
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    return RunQuillovar(args, root_ / "here", options);
+  }
+
+  std::string Opened() const {
+    for (int i = 0; i < 1000 && !Exists(root_ / "opened"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Exists(root_ / "opened") ? ReadFile(root_ / "opened") : "<none>";
+  }
+
+  TempDir root_;
+};
+
+TEST_F(ViewE2eTest, WritesThePageBesideTheXmlWithLinksToTheFilesWritten) {
+  const RunResult r = Run({"/V", "x.xml"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ListFolder(Here("x")),
+            (std::vector<std::string>{"fattura (2).pdf", "fattura.pdf"}));
+  const std::string page = ReadFile(Here("x.html"));
+  EXPECT_NE(page.find("<span class=\"numero\">12/2019</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("href=\"x/fattura.pdf\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"x/fattura%20%282%29.pdf\""), std::string::npos);
+  EXPECT_EQ(ListFolder(root_ / "here"),
+            (std::vector<std::string>{"x", "x.html", "x.xml"}));
+}
+
+TEST_F(ViewE2eTest, VisualizzaSwitchesTheViewOnAndOff) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    std::vector<std::string> args;
+    bool page;
+  };
+  const Case kCases[] = {
+      // Without /v or the key nothing changes.
+      {"neither", "", {"x.xml"}, false},
+      {"the key alone", "Visualizza=1\n", {"x.xml"}, true},
+      // A number like the other switch keys: 0 overrides /v.
+      {"the key off over /v", "Visualizza=0\n", {"/v", "x.xml"}, false},
+      {"a key that is no number leaves /v",
+       "Visualizza=si\n",
+       {"/v", "x.xml"},
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::remove(Here("x.html").c_str());
+    Settings(c.settings);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Exists(Here("x.html")), c.page);
+  }
+}
+
+TEST_F(ViewE2eTest, WithRenameThePageTakesTheNewName) {
+  const RunResult r = Run({"/r", "/v", "x.xml"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string page = ReadFile(Here(std::string(kRenamed) + ".html"));
+  EXPECT_NE(page.find("href=\"x%20Rossi%20Srl%202019-05-23%2012-2019/"
+                      "fattura.pdf\""),
+            std::string::npos);
+  EXPECT_FALSE(Exists(Here("x.html")));
+}
+
+TEST_F(ViewE2eTest, WithOpenThePageIsOpened) {
+  const RunResult r = Run({"/a", "/r", "/v", "x.xml"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Opened(), std::string(kRenamed) + ".html\n");
+}
+
+TEST_F(ViewE2eTest, FoglioStileIsTakenFromTheSettingsFilesFolder) {
+  WriteFile(root_ / "conf/mio.xsl", R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="text"/>
+  <xsl:template match="/">Numero <xsl:value-of select="//Numero"/></xsl:template>
+</xsl:stylesheet>
+)");
+  struct Case {
+    const char* what;
+    std::string value;
+    std::vector<std::string> env;
+  };
+  const Case kCases[] = {
+      {"relative to the settings file", "mio.xsl", {}},
+      {"absolute", root_ / "conf/mio.xsl", {}},
+      {"from the home folder", "~/mio.xsl", {"HOME=" + (root_ / "conf")}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Settings("FoglioStile=" + c.value + "\n");
+    const RunResult r = Run({"/v", "x.xml"}, c.env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(Here("x.html")), "Numero 12/2019");
+  }
+}
+
+TEST_F(ViewE2eTest, AFailingStylesheetEndsWithItsReportAfterTheFiles) {
+  WriteFile(root_ / "conf/rotto.xsl", "<xsl:stylesheet");
+  WriteFile(root_ / "conf/ferma.xsl",
+            "<xsl:stylesheet version=\"1.0\" "
+            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">"
+            "basta</xsl:message></xsl:template></xsl:stylesheet>");
+  struct Case {
+    const char* stylesheet;
+    std::string message_start;
+  };
+  const Case kCases[] = {
+      {"manca.xsl", "Cannot read stylesheet \"" + (root_ / "conf/manca.xsl") +
+                        "\". No such file or directory"},
+      {"rotto.xsl", "Stylesheet \"" + (root_ / "conf/rotto.xsl") +
+                        "\" is not well-formed XML: "},
+      {"ferma.xsl", "The stylesheet failed on this invoice: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stylesheet);
+    Settings(std::string("FoglioStile=") + c.stylesheet + "\n");
+    WriteFile(Here("x.html"), "earlier page");
+    const RunResult r = Run({"/r", "/v", "x.xml"});
+    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> head = ReportHead(r);
+    ASSERT_EQ(head.size(), 2u) << r.err;
+    EXPECT_EQ(head[0].substr(0, 26), "Exception EViewError in mo");
+    EXPECT_EQ(head[1].substr(0, c.message_start.size()), c.message_start);
+    // The XML file is renamed and the attachments are there; no page.
+    EXPECT_EQ(ReadFile(Here(std::string(kRenamed) + ".xml")), Invoice());
+    EXPECT_EQ(ListFolder(Here(kRenamed)),
+              (std::vector<std::string>{"fattura (2).pdf", "fattura.pdf"}));
+    EXPECT_FALSE(Exists(Here(std::string(kRenamed) + ".html")));
+    // Back for the next row.
+    std::rename(Here(std::string(kRenamed) + ".xml").c_str(),
+                Here("x.xml").c_str());
+  }
+}
+
+TEST_F(ViewE2eTest, AnEnvelopeGetsTheViewOfItsXml) {
+  WriteFile(Here("s.xml.p7m"),
+            ReadFile(testing::DataPath(
+                "corpus/fatturaelettronica-net/IT02182030391_31.xml.p7m")));
+  const RunResult r = Run({"/v", "s.xml.p7m"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string page = ReadFile(Here("s.html"));
+  EXPECT_NE(page.find("<span class=\"numero\">"), std::string::npos);
+  EXPECT_NE(page.find("Azienda di esempio"), std::string::npos);
+}
+
+// The libraries of the view pull in ICU, whose loading alone costs about a
+// millisecond; a run that does not ask for the view must not load them.
+TEST_F(ViewE2eTest, OnlyARunWithTheViewLoadsLibxslt) {
+  struct Case {
+    std::vector<std::string> args;
+    bool loads;
+  };
+  const Case kCases[] = {
+      {{"x.xml"}, false},
+      {{"/r", "/a", "x.xml"}, false},
+      {{"/v", "x.xml"}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front());
+    std::remove(Here(std::string(kRenamed) + ".xml").c_str());
+    WriteFile(Here("x.xml"), Invoice());
+    const RunResult r = Run(c.args, {"LD_DEBUG=files"});
+    EXPECT_EQ(r.code, 0);
+    if (c.loads) {
+      EXPECT_NE(r.err.find("libxslt.so"), std::string::npos);
+      EXPECT_NE(r.err.find("libxml2.so"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.err.find("libxslt.so"), std::string::npos);
+      EXPECT_EQ(r.err.find("libxml2.so"), std::string::npos);
+      EXPECT_EQ(r.err.find("libicu"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillovar
