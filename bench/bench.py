@@ -39,8 +39,8 @@ DATA = os.path.join(OUT, "data")
 WORK = os.path.join(OUT, "work")
 PEERS = os.path.join(BENCH, "peers")
 
-FORMS = ("xml", "der", "ber", "b64", "pem")
-ENVELOPES = ("der", "ber", "b64", "pem")
+FORMS = ("xml", "der", "ber", "b64", "pem", "smime", "multipart")
+ENVELOPES = ("der", "ber", "b64", "pem", "smime", "multipart")
 
 # Per set: (hyperfine warm-up runs per round, rounds, timed runs per round,
 # peak-RSS samples, timed runs per round of quillovar and the floors). The
@@ -250,9 +250,11 @@ def build_truth(set_name, form, names):
     truth = os.path.join(WORK, set_name, form, ".truth")
     shutil.rmtree(truth, ignore_errors=True)
     os.makedirs(truth)
+    # A multipart/signed message carries the invoice as canonical text.
+    xml_dir = "xml-crlf" if form == "multipart" else "xml"
     for name in names:
         if form != "xml":
-            link_or_copy(os.path.join(DATA, set_name, "xml", name + ".xml"),
+            link_or_copy(os.path.join(DATA, set_name, xml_dir, name + ".xml"),
                          os.path.join(truth, name + ".xml"))
         os.makedirs(os.path.join(truth, name))
         for att in os.listdir(os.path.join(DATA, set_name, "expected", name)):
@@ -838,7 +840,8 @@ def main():
                         help="comma-separated subset of "
                              "small,medium,large,huge,batch")
     parser.add_argument("--forms", default=",".join(FORMS),
-                        help="comma-separated subset of xml,der,ber,b64,pem")
+                        help="comma-separated subset of "
+                             "xml,der,ber,b64,pem,smime,multipart")
     parser.add_argument("--quick", action="store_true",
                         help="fewer runs and no peers on the batch, for a "
                              "first look (noisier)")

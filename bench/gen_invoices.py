@@ -3,13 +3,19 @@
 
 Writes FatturaPA 1.2 (FPR12) invoices with the root prefix "p:" whose first
 body carries pseudo-random "PDF" attachments as Base64 wrapped at 76 columns,
-then signs each one with the openssl command line into four envelope forms:
+then signs each one with the openssl command line into six envelope forms:
 
-  der  openssl cms -sign -nodetach -binary -outform DER           (definite lengths)
-  ber  the same with -stream                                      (indefinite lengths,
+  der        openssl cms -sign -nodetach -binary -outform DER     (definite lengths)
+  ber        the same with -stream                                (indefinite lengths,
                                                                    chunked content)
-  b64  the DER envelope as Base64 text in 76-column lines
-  pem  openssl cms -sign -nodetach -binary -outform PEM
+  b64        the DER envelope as Base64 text in 76-column lines
+  pem        openssl cms -sign -nodetach -binary -outform PEM
+  smime      openssl cms -sign -nodetach -binary -outform SMIME   (opaque
+                                                                   application/pkcs7-mime)
+  multipart  openssl cms -sign -outform SMIME                     (multipart/signed: the
+                                                                   invoice as canonical
+                                                                   text, CR LF line ends,
+                                                                   beside the signature)
 
 The invoice texts and attachment bytes depend only on the seeds below, so every
 machine measures the same bytes. The envelopes carry a signing time and a
@@ -19,6 +25,8 @@ signature only.
 Layout under OUT (bench/out/data by default):
 
   OUT/<set>/xml/<name>.xml          plain invoices
+  OUT/<set>/xml-crlf/<name>.xml     the same with CR LF line ends: the content that a
+                                    multipart/signed message carries and signs
   OUT/<set>/<form>/<name>.xml.p7m   envelopes, one folder per form
   OUT/<set>/expected/<name>/...     the attachment files each invoice must give
   OUT/keys/                          the throwaway key and certificate
@@ -37,8 +45,8 @@ import shutil
 import subprocess
 import sys
 
-GENERATOR_VERSION = 3
-FORMS = ("der", "ber", "b64", "pem")
+GENERATOR_VERSION = 4
+FORMS = ("der", "ber", "b64", "pem", "smime", "multipart")
 
 # Attachment sizes in bytes (decimal units). A 20 KB attachment gives a ~30 KB
 # invoice; 44 MB gives a ~60 MB one (Base64 adds a third, line breaks 1/76).
@@ -161,12 +169,12 @@ def make_key(keys_dir: str) -> None:
 
 
 def sign(xml_path: str, set_dir: str, keys_dir: str) -> None:
-    """Writes the four envelope forms of one invoice."""
+    """Writes the six envelope forms of one invoice."""
     base = os.path.basename(xml_path) + ".p7m"
+    signer = ["-signer", os.path.join(keys_dir, "cert.pem"),
+              "-inkey", os.path.join(keys_dir, "key.pem")]
     sign_cmd = ["openssl", "cms", "-sign", "-nodetach", "-binary",
-                "-in", xml_path,
-                "-signer", os.path.join(keys_dir, "cert.pem"),
-                "-inkey", os.path.join(keys_dir, "key.pem")]
+                "-in", xml_path] + signer
     der = os.path.join(set_dir, "der", base)
     subprocess.run(sign_cmd + ["-outform", "DER", "-out", der], check=True)
     subprocess.run(sign_cmd + ["-stream", "-outform", "DER",
@@ -174,6 +182,15 @@ def sign(xml_path: str, set_dir: str, keys_dir: str) -> None:
                    check=True)
     subprocess.run(sign_cmd + ["-outform", "PEM",
                                "-out", os.path.join(set_dir, "pem", base)],
+                   check=True)
+    subprocess.run(sign_cmd + ["-outform", "SMIME",
+                               "-out", os.path.join(set_dir, "smime", base)],
+                   check=True)
+    # Without -binary: a multipart/signed message signs its content as
+    # canonical text, which openssl makes by ending every line with CR LF.
+    subprocess.run(["openssl", "cms", "-sign", "-in", xml_path] + signer +
+                   ["-outform", "SMIME",
+                    "-out", os.path.join(set_dir, "multipart", base)],
                    check=True)
     with open(der, "rb") as f:
         der_bytes = f.read()
@@ -186,7 +203,7 @@ def write_set(out: str, set_name: str, invoices: list, keys_dir: str,
     """invoices: list of (number, [(attachment name, bytes)])."""
     set_dir = os.path.join(out, set_name)
     shutil.rmtree(set_dir, ignore_errors=True)
-    for sub in ("xml", "expected") + FORMS:
+    for sub in ("xml", "xml-crlf", "expected") + FORMS:
         os.makedirs(os.path.join(set_dir, sub))
     names = []
     xml_paths = []
@@ -197,6 +214,8 @@ def write_set(out: str, set_name: str, invoices: list, keys_dir: str,
         data = invoice_xml(number, attachments)
         with open(xml_path, "wb") as f:
             f.write(data)
+        with open(os.path.join(set_dir, "xml-crlf", name + ".xml"), "wb") as f:
+            f.write(data.replace(b"\n", b"\r\n"))
         xml_paths.append(xml_path)
         expected = os.path.join(set_dir, "expected", name)
         os.makedirs(expected)

@@ -3,7 +3,8 @@
 command line (without CA stores, the fastest way), parse the XML with lxml and
 write each attachment of the first body into the folder named after the XML.
 
-Usage: lxml_job.py FORM FILE   (FORM: xml, der, ber, pem or b64)
+Usage: lxml_job.py FORM FILE   (FORM: xml, der, ber, pem, b64, smime or
+multipart)
 """
 import base64
 import os
@@ -28,7 +29,8 @@ def main() -> int:
             subprocess.run(OPENSSL + ["-inform", "DER", "-out", xml_path],
                            input=der, check=True, stderr=subprocess.DEVNULL)
         else:
-            inform = "PEM" if form == "pem" else "DER"
+            inform = {"pem": "PEM", "smime": "SMIME",
+                      "multipart": "SMIME"}.get(form, "DER")
             subprocess.run(OPENSSL + ["-inform", inform, "-in", path,
                                       "-out", xml_path],
                            check=True, stderr=subprocess.DEVNULL)
