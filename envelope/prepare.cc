@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "envelope/smime.h"
 #include "text/base64.h"
 #include "text/error.h"
 #include "text/scan.h"
@@ -145,6 +146,10 @@ FileBytes PrepareEnvelope(FileBytes bytes) {
   if (!IsBase64Text(bytes.view())) {
     if (std::optional<FileBytes> der = DecodePlainPem(bytes.view())) {
       return std::move(*der);
+    }
+    if (std::optional<FileBytes> envelope =
+            DecodePlainSmime(WithoutByteOrderMark(bytes.view()))) {
+      return std::move(*envelope);
     }
     bytes.Narrow(WithoutByteOrderMark(bytes.view()));
     return bytes;

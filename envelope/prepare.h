@@ -26,12 +26,13 @@ bool LooksLikeEnvelope(std::string_view bytes);
 // of every byte of value 32 or less, and decoded in memory, again while the
 // result is Base64 text itself (a few rounds at most); a PEM envelope written
 // the plain way (one envelope label, strict Base64 lines) is decoded to its
-// DER; anything else is bytes without a leading byte order mark, which no
-// envelope form begins with. Decoded text lives in storage of its own, and
-// bytes is freed as soon as it is decoded. Throws Error EStringListError
-// "List index out of bounds (0)" when bytes hold no line at all (empty, or a
-// NUL first), and EJVCLException "Base64: Incorrect string format" when the
-// blank-free length of Base64 text is not a multiple of 4.
+// DER, and an S/MIME message of the plain shapes to the envelope it carries
+// (envelope/smime.h); anything else is bytes without a leading byte order
+// mark, which no envelope form begins with. Decoded text lives in storage of
+// its own, and bytes is freed as soon as it is decoded. Throws Error
+// EStringListError "List index out of bounds (0)" when bytes hold no line at
+// all (empty, or a NUL first), and EJVCLException "Base64: Incorrect string
+// format" when the blank-free length of Base64 text is not a multiple of 4.
 FileBytes PrepareEnvelope(FileBytes bytes);
 
 }  // namespace quillovar
