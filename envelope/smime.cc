@@ -1,5 +1,6 @@
 #include "envelope/smime.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -8,6 +9,10 @@
 #include "text/base64.h"
 #include "text/large_buffer.h"
 #include "text/scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillovar {
 namespace {
@@ -212,6 +217,55 @@ std::optional<std::string> ContentType(const std::vector<Header>& headers,
   return (*header)->value;
 }
 
+// The number of CR and LF bytes in text, sixteen at a time where the
+// machine can.
+size_t CountLineEnds(std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; text.size() - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    count += static_cast<size_t>(
+        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    count += in[i] == '\r' || in[i] == '\n';
+  }
+  return count;
+}
+
+// The length of the leading run of text made of whole lines like its first:
+// the same number of letters and the same line end, which is how every
+// writer of S/MIME lays out its Base64. Such a run is checked by looking at
+// the line ends where they must be and counting all of them once, not by
+// searching each line; 0 when the first line is no strict line.
+size_t UniformLines(std::string_view text) {
+  const size_t lf = text.find('\n');
+  if (lf == std::string_view::npos || lf == 0) {
+    return 0;
+  }
+  const bool crlf = text[lf - 1] == '\r';
+  const size_t width = lf - (crlf ? 1 : 0);
+  const size_t stride = lf + 1;
+  if (width == 0 || width > kMaxBase64Line) {
+    return 0;
+  }
+  size_t pos = 0;
+  while (text.size() - pos >= stride && text[pos + lf] == '\n' &&
+         (!crlf || text[pos + width] == '\r')) {
+    pos += stride;
+  }
+  // No CR or LF inside the lines: only the ones looked at.
+  const size_t ends = pos / stride * (crlf ? 2 : 1);
+  return CountLineEnds(text.substr(0, pos)) == ends ? pos : 0;
+}
+
 // A strict Base64 body: lines of 1 to kMaxBase64Line letters ending with LF
 // or CR LF, at most two "=" at the very end of the last line, then only line
 // ends. Decoded, or nullopt for anything less plain.
@@ -228,7 +282,7 @@ std::optional<FileBytes> DecodeStrictBase64(std::string_view body) {
       StrictBase64RunLength(letters) != letters.size()) {
     return std::nullopt;
   }
-  for (size_t pos = 0; pos < text.size();) {
+  for (size_t pos = UniformLines(text); pos < text.size();) {
     const size_t lf = text.find('\n', pos);
     const size_t end = lf == std::string_view::npos ? text.size() : lf;
     size_t length = end - pos;

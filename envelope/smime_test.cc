@@ -48,6 +48,15 @@ std::string Rewrapped(const std::string& message, size_t width) {
   return out;
 }
 
+// The opaque message (LF lines of 64 letters) with the bytes from column of
+// the tenth Base64 line replaced by to, as many as it has, or to put before
+// them when insert.
+std::string EditBodyLine(std::string message, size_t column,
+                         const std::string& to, bool insert) {
+  const size_t at = message.find("\n\n") + 2 + 9 * 65 + column;
+  return insert ? message.insert(at, to) : message.replace(at, to.size(), to);
+}
+
 // Lines on both sides of the 1023 bytes that libcrypto reads a line in, and
 // a CR that falls on the last of them, which libcrypto drops.
 std::string LongLines() {
@@ -98,7 +107,14 @@ std::vector<Row> Rows() {
       {"opaque, Base64 in 76-column lines", Rewrapped(opaque, 76), true},
       {"opaque, Base64 in 76-column lines, CR LF",
        WithCrLf(Rewrapped(opaque, 76)), true},
+      {"opaque, one Base64 line broken in two, the rest as before",
+       EditBodyLine(opaque, 30, "\n", true), true},
       // Opaque shapes left to libcrypto: its reader decides, result or error.
+      // Four letters fewer still decode: only the line rules turn these away.
+      {"opaque, CRs for four letters, the line ends where they were",
+       EditBodyLine(opaque, 30, "\r\r\r\r", false), false},
+      {"opaque, LFs for four letters, the line ends where they were",
+       EditBodyLine(opaque, 30, "\n\n\n\n", false), false},
       {"opaque, text after the Base64", opaque + "--\nfirma digitale\n", false},
       {"opaque, a second Content-Type",
        Replace(opaque, "MIME-Version: 1.0\n",
