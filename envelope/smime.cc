@@ -1,6 +1,5 @@
 #include "envelope/smime.h"
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -9,10 +8,6 @@
 #include "text/base64.h"
 #include "text/large_buffer.h"
 #include "text/scan.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillovar {
 namespace {
@@ -217,35 +212,14 @@ std::optional<std::string> ContentType(const std::vector<Header>& headers,
   return (*header)->value;
 }
 
-// The number of CR and LF bytes in text, sixteen at a time where the
-// machine can.
-size_t CountLineEnds(std::string_view text) {
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  size_t count = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; text.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i ends =
-        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-    count += static_cast<size_t>(
-        std::popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
-  }
-#endif
-  for (; i < text.size(); ++i) {
-    count += in[i] == '\r' || in[i] == '\n';
-  }
-  return count;
-}
-
 // The length of the leading run of text made of whole lines like its first:
 // the same number of letters and the same line end, which is how every
-// writer of S/MIME lays out its Base64. Such a run is checked by looking at
-// the line ends where they must be and counting all of them once, not by
-// searching each line; 0 when the first line is no strict line.
-size_t UniformLines(std::string_view text) {
+// writer of S/MIME lays out its Base64; *ends counts the line-end bytes of
+// those lines. Only the places where the line ends must be are looked at, not
+// every byte: a CR or LF inside a line is found by the decoder (see
+// DecodeStrictBase64). 0 when the first line is no strict line.
+size_t UniformLines(std::string_view text, size_t* ends) {
+  *ends = 0;
   const size_t lf = text.find('\n');
   if (lf == std::string_view::npos || lf == 0) {
     return 0;
@@ -261,9 +235,8 @@ size_t UniformLines(std::string_view text) {
          (!crlf || text[pos + width] == '\r')) {
     pos += stride;
   }
-  // No CR or LF inside the lines: only the ones looked at.
-  const size_t ends = pos / stride * (crlf ? 2 : 1);
-  return CountLineEnds(text.substr(0, pos)) == ends ? pos : 0;
+  *ends = pos / stride * (crlf ? 2 : 1);
+  return pos;
 }
 
 // A strict Base64 body: lines of 1 to kMaxBase64Line letters ending with LF
@@ -275,19 +248,25 @@ std::optional<FileBytes> DecodeStrictBase64(std::string_view body) {
     text.remove_suffix(1);
   }
   std::string_view letters = text;
-  for (int padding = 0; padding < 2 && letters.ends_with('='); ++padding) {
+  size_t padding = 0;
+  for (; padding < 2 && letters.ends_with('='); ++padding) {
     letters.remove_suffix(1);
   }
   if (letters.empty() || letters.ends_with('\n') || letters.ends_with('\r') ||
       StrictBase64RunLength(letters) != letters.size()) {
     return std::nullopt;
   }
-  for (size_t pos = UniformLines(text); pos < text.size();) {
+  size_t ends = 0;  // line-end bytes where lines end
+  for (size_t pos = UniformLines(text, &ends); pos < text.size();) {
     const size_t lf = text.find('\n', pos);
     const size_t end = lf == std::string_view::npos ? text.size() : lf;
     size_t length = end - pos;
-    if (lf != std::string_view::npos && length > 0 && text[end - 1] == '\r') {
-      --length;
+    if (lf != std::string_view::npos) {
+      ++ends;
+      if (length > 0 && text[end - 1] == '\r') {
+        --length;
+        ++ends;
+      }
     }
     if (length == 0 || length > kMaxBase64Line ||
         std::memchr(text.data() + pos, '\r', length) != nullptr) {
@@ -299,7 +278,11 @@ std::optional<FileBytes> DecodeStrictBase64(std::string_view body) {
   std::unique_ptr<char[]> storage;
   const std::optional<size_t> size =
       DecodeBase64(text, &storage, Blanks::kSkip);
-  if (!size.has_value()) {
+  // A CR or LF inside one of the uniform lines is skipped as well, and leaves
+  // fewer letters than the line ends found at the ends of lines imply.
+  const size_t significant = text.size() - ends;
+  if (!size.has_value() || significant % 4 != 0 ||
+      *size != significant / 4 * 3 - padding) {
     return std::nullopt;
   }
   return FileBytes(std::move(storage), *size);
@@ -626,12 +609,20 @@ std::optional<SmimeParts> ReadPlainSmime(std::string_view message) {
 }
 
 std::optional<FileBytes> DecodePlainSmime(std::string_view message) {
-  if (message.starts_with('0') ||
-      message.find("-----BEGIN") != std::string_view::npos) {
+  if (message.starts_with('0')) {
     return std::nullopt;
   }
   std::optional<Message> read = ReadMessage(message);
   if (!read.has_value()) {
+    return std::nullopt;
+  }
+  // The Base64 body of an opaque message holds no "-", so only its headers
+  // can hold a PEM line.
+  const std::string_view may_hold_pem =
+      read->content.has_value()
+          ? message
+          : message.substr(0, message.size() - read->body.size());
+  if (may_hold_pem.find("-----BEGIN") != std::string_view::npos) {
     return std::nullopt;
   }
   if (!read->content.has_value()) {

@@ -206,8 +206,10 @@ TEST(DecodePlainSmime, LeavesWhatDerOrPemMightRead) {
   const std::string opaque =
       Sign(SampleInvoice(), "-nodetach -binary -outform SMIME");
   ASSERT_TRUE(DecodePlainSmime(opaque).has_value());
+  const std::string pem_line = "-----BEGIN CMS-----\n";
   for (const std::string& message :
-       {"0" + opaque, "X-Note: -----BEGIN CMS-----\n" + opaque}) {
+       {"0" + opaque, "X-Note: " + pem_line + opaque,
+        Sign(SampleInvoice() + pem_line, "-binary -outform SMIME")}) {
     EXPECT_FALSE(DecodePlainSmime(message).has_value());
   }
 }
