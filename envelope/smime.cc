@@ -212,32 +212,50 @@ std::optional<std::string> ContentType(const std::vector<Header>& headers,
   return (*header)->value;
 }
 
-// The length of the leading run of text made of whole lines like its first:
-// the same number of letters and the same line end, which is how every
-// writer of S/MIME lays out its Base64; *ends counts the line-end bytes of
-// those lines. Only the places where the line ends must be are looked at, not
-// every byte: a CR or LF inside a line is found by the decoder (see
-// DecodeStrictBase64). 0 when the first line is no strict line.
-size_t UniformLines(std::string_view text, size_t* ends) {
-  *ends = 0;
+// The shape of a line: its letters and its line end.
+struct LineShape {
+  size_t width = 0;
+  bool crlf = false;
+  size_t stride() const { return width + (crlf ? 2 : 1); }
+};
+
+// The shape of the first line of text when it is a strict line (1 to
+// kMaxBase64Line letters, then LF or CR LF), which every writer of S/MIME
+// gives all the lines of its Base64 but the last; nullopt when it is not.
+std::optional<LineShape> FirstLineShape(std::string_view text) {
   const size_t lf = text.find('\n');
   if (lf == std::string_view::npos || lf == 0) {
-    return 0;
+    return std::nullopt;
   }
   const bool crlf = text[lf - 1] == '\r';
-  const size_t width = lf - (crlf ? 1 : 0);
-  const size_t stride = lf + 1;
-  if (width == 0 || width > kMaxBase64Line) {
-    return 0;
+  const LineShape shape{lf - (crlf ? 1 : 0), crlf};
+  if (shape.width == 0 || shape.width > kMaxBase64Line) {
+    return std::nullopt;
   }
-  size_t pos = 0;
-  while (text.size() - pos >= stride && text[pos + lf] == '\n' &&
-         (!crlf || text[pos + width] == '\r')) {
-    pos += stride;
-  }
-  *ends = pos / stride * (crlf ? 2 : 1);
-  return pos;
+  return shape;
 }
+
+// The number of lines of the given shape that text starts with, up to
+// limit, looking only at the places where their line ends must be: a CR or
+// LF inside a line is found from the decoded size (see DecodeStrictBase64).
+size_t LinesOfShape(std::string_view text, const LineShape& shape,
+                    size_t limit) {
+  const size_t stride = shape.stride();
+  size_t lines = 0;
+  for (size_t pos = 0; lines < limit && text.size() - pos >= stride;
+       ++lines, pos += stride) {
+    if (text[pos + stride - 1] != '\n' ||
+        (shape.crlf && text[pos + shape.width] != '\r')) {
+      break;
+    }
+  }
+  return lines;
+}
+
+// Lines checked and decoded at a time: each stretch is checked while it is
+// in the cache, where the decoder then finds it, and a multiple of four
+// lines holds whole groups of four letters whatever the width.
+constexpr size_t kLinesAtATime = 1024;
 
 // A strict Base64 body: lines of 1 to kMaxBase64Line letters ending with LF
 // or CR LF, at most two "=" at the very end of the last line, then only line
@@ -252,40 +270,71 @@ std::optional<FileBytes> DecodeStrictBase64(std::string_view body) {
   for (; padding < 2 && letters.ends_with('='); ++padding) {
     letters.remove_suffix(1);
   }
-  if (letters.empty() || letters.ends_with('\n') || letters.ends_with('\r') ||
-      StrictBase64RunLength(letters) != letters.size()) {
+  if (letters.empty() || letters.ends_with('\n') || letters.ends_with('\r')) {
     return std::nullopt;
   }
+  std::unique_ptr<char[]> storage = AllocateLarge(text.size() / 4 * 3 + 3);
+  char* out = storage.get();
+  const auto append = [&out](std::string_view piece) {
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+    return true;
+  };
+  size_t pos = 0;
   size_t ends = 0;  // line-end bytes where lines end
-  for (size_t pos = UniformLines(text, &ends); pos < text.size();) {
-    const size_t lf = text.find('\n', pos);
-    const size_t end = lf == std::string_view::npos ? text.size() : lf;
-    size_t length = end - pos;
+  // The lines of the first line's shape, a stretch at a time. The last line
+  // has no line end left, so no stretch reaches the padding.
+  if (const std::optional<LineShape> shape = FirstLineShape(text)) {
+    for (;;) {
+      size_t lines = LinesOfShape(text.substr(pos), *shape, kLinesAtATime);
+      lines -= lines % 4;
+      if (lines == 0) {
+        break;
+      }
+      const std::string_view stretch =
+          text.substr(pos, lines * shape->stride());
+      if (StrictBase64RunLength(stretch) != stretch.size() ||
+          !DecodeBase64InPieces(stretch, append)) {
+        return std::nullopt;
+      }
+      pos += stretch.size();
+      ends += lines * (shape->crlf ? 2 : 1);
+    }
+  }
+  // The rest line by line.
+  const std::string_view rest = text.substr(pos);
+  if (StrictBase64RunLength(letters.substr(pos)) != letters.size() - pos) {
+    return std::nullopt;
+  }
+  for (size_t at = 0; at < rest.size();) {
+    const size_t lf = rest.find('\n', at);
+    const size_t end = lf == std::string_view::npos ? rest.size() : lf;
+    size_t length = end - at;
     if (lf != std::string_view::npos) {
       ++ends;
-      if (length > 0 && text[end - 1] == '\r') {
+      if (length > 0 && rest[end - 1] == '\r') {
         --length;
         ++ends;
       }
     }
     if (length == 0 || length > kMaxBase64Line ||
-        std::memchr(text.data() + pos, '\r', length) != nullptr) {
+        std::memchr(rest.data() + at, '\r', length) != nullptr) {
       return std::nullopt;
     }
-    pos = end + 1;
+    at = end + 1;
   }
-  // Every blank left is a line end, which both rules skip.
-  std::unique_ptr<char[]> storage;
-  const std::optional<size_t> size =
-      DecodeBase64(text, &storage, Blanks::kSkip);
-  // A CR or LF inside one of the uniform lines is skipped as well, and leaves
-  // fewer letters than the line ends found at the ends of lines imply.
-  const size_t significant = text.size() - ends;
-  if (!size.has_value() || significant % 4 != 0 ||
-      *size != significant / 4 * 3 - padding) {
+  if (!DecodeBase64InPieces(rest, append)) {
     return std::nullopt;
   }
-  return FileBytes(std::move(storage), *size);
+  // A CR or LF inside one of the lines looked at only at their ends is
+  // skipped by the decoder, and leaves fewer letters than the line ends found
+  // imply.
+  const size_t significant = text.size() - ends;
+  const auto size = static_cast<size_t>(out - storage.get());
+  if (significant % 4 != 0 || size != significant / 4 * 3 - padding) {
+    return std::nullopt;
+  }
+  return FileBytes(std::move(storage), size);
 }
 
 struct LineEnd {

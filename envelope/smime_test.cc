@@ -49,11 +49,11 @@ std::string Rewrapped(const std::string& message, size_t width) {
 }
 
 // The opaque message (LF lines of 64 letters) with the bytes from column of
-// the tenth Base64 line replaced by to, as many as it has, or to put before
-// them when insert.
-std::string EditBodyLine(std::string message, size_t column,
+// Base64 line line (from 0) replaced by to, as many as it has, or to put
+// before them when insert.
+std::string EditBodyLine(std::string message, size_t line, size_t column,
                          const std::string& to, bool insert) {
-  const size_t at = message.find("\n\n") + 2 + 9 * 65 + column;
+  const size_t at = message.find("\n\n") + 2 + line * 65 + column;
   return insert ? message.insert(at, to) : message.replace(at, to.size(), to);
 }
 
@@ -81,6 +81,10 @@ std::vector<Row> Rows() {
   const std::string multipart = Sign(xml, "-outform SMIME");
   const std::string multipart_crlf = Sign(xml, "-outform SMIME -crlfeol");
   const std::string preamble = "This is an S/MIME signed message\n\n";
+  // Thousands of Base64 lines, which are read a stretch at a time.
+  const std::string large_xml =
+      xml + "<!--" + std::string(200000, 'x') + "-->\n";
+  const std::string large = Sign(large_xml, "-nodetach -binary -outform SMIME");
   return {
       // Opaque application/pkcs7-mime, as openssl writes it.
       {"opaque, LF", opaque, true},
@@ -108,13 +112,20 @@ std::vector<Row> Rows() {
       {"opaque, Base64 in 76-column lines, CR LF",
        WithCrLf(Rewrapped(opaque, 76)), true},
       {"opaque, one Base64 line broken in two, the rest as before",
-       EditBodyLine(opaque, 30, "\n", true), true},
+       EditBodyLine(opaque, 9, 30, "\n", true), true},
+      {"opaque, large", large, true},
+      {"opaque, large, CR LF",
+       Sign(large_xml, "-nodetach -binary -outform SMIME -crlfeol"), true},
+      {"opaque, large, a line broken in two past the first stretch",
+       EditBodyLine(large, 1500, 30, "\n", true), true},
       // Opaque shapes left to libcrypto: its reader decides, result or error.
+      {"opaque, large, CRs for four letters past the first stretch",
+       EditBodyLine(large, 2001, 30, "\r\r\r\r", false), false},
       // Four letters fewer still decode: only the line rules turn these away.
       {"opaque, CRs for four letters, the line ends where they were",
-       EditBodyLine(opaque, 30, "\r\r\r\r", false), false},
+       EditBodyLine(opaque, 9, 30, "\r\r\r\r", false), false},
       {"opaque, LFs for four letters, the line ends where they were",
-       EditBodyLine(opaque, 30, "\n\n\n\n", false), false},
+       EditBodyLine(opaque, 9, 30, "\n\n\n\n", false), false},
       {"opaque, text after the Base64", opaque + "--\nfirma digitale\n", false},
       {"opaque, a second Content-Type",
        Replace(opaque, "MIME-Version: 1.0\n",
