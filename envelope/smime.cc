@@ -373,6 +373,10 @@ struct Part {
   size_t begin = 0;
   size_t end = std::string_view::npos;
   size_t size = 0;
+  // Every line of it ends with exactly CR LF, or with no line end at all (a
+  // line cut at kLineLimit): what libcrypto hands out is then size bytes of
+  // body as they stand, as it is for canonical text.
+  bool verbatim = true;
 };
 
 // Splits body at the boundary lines as libcrypto does: text before the first
@@ -415,6 +419,8 @@ bool SplitParts(std::string_view body, std::string_view boundary,
       }
       eol = end.eol;
       part->size += end.length;
+      part->verbatim = part->verbatim && line.size() - end.length ==
+                                             (end.eol ? size_t{2} : size_t{0});
     }
   }
   return false;
@@ -424,6 +430,10 @@ bool SplitParts(std::string_view body, std::string_view boundary,
 // has append(std::string_view).
 template <typename Out>
 void AppendPart(std::string_view body, const Part& part, Out* out) {
+  if (part.verbatim) {
+    out->append(body.substr(part.begin, part.size));
+    return;
+  }
   const std::string_view lines = body.substr(0, part.end);
   bool eol = false;
   for (size_t pos = part.begin; pos < lines.size();) {
