@@ -249,7 +249,11 @@ class BlankSkippingDecoder {
       }
       if (pos == size) return dest;
       const unsigned char c = in[pos++];
-      if (c <= 32) continue;
+      if (c <= 32) {
+        // The LF of a CR LF too, before the wide decoder is tried again.
+        if (c == '\r' && pos < size && in[pos] == '\n') ++pos;
+        continue;
+      }
       carry_[carried_] = c;
       if (++carried_ == 4) {
         Store(Group(carry_), dest);
