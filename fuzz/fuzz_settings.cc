@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const quillovar::IniFile ini(text);
   for (const char* key : {"Destinazione", "Sposta", "Apre", "Rinomina"}) {
-    if (ini.ReadString("Opzioni", key, "").size() > quillovar::IniFile::kMaxValueLength) {
+    if (ini.ReadString("Opzioni", key, "").size() >
+        quillovar::IniFile::kMaxValueLength) {
       std::abort();
     }
     ini.ReadInteger("Opzioni", key, 7);

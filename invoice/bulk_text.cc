@@ -19,8 +19,8 @@ bool DeclaredUtf8(std::string_view input) {
   if (!input.starts_with("<?xml")) {
     // Without a declaration Expat reads UTF-8 unless a byte order mark or
     // NUL bytes say UTF-16.
-    return input.empty() || (input[0] != '\0' && input[0] != '\xFE' &&
-                             input[0] != '\xFF');
+    return input.empty() ||
+           (input[0] != '\0' && input[0] != '\xFE' && input[0] != '\xFF');
   }
   const std::string_view declaration = input.substr(0, input.find("?>"));
   const size_t at = declaration.find("encoding");
@@ -47,13 +47,14 @@ std::optional<BulkText> BulkText::Find(std::string_view input) {
   while (pos < size) {
     const void* gt = std::memchr(bytes + pos, '>', size - pos);
     if (gt == nullptr) break;
-    const size_t start = static_cast<size_t>(static_cast<const unsigned char*>(gt) - bytes) + 1;
+    const size_t start =
+        static_cast<size_t>(static_cast<const unsigned char*>(gt) - bytes) + 1;
     const PlainRun run = ScanPlainRun(input.substr(start));
     const size_t end = start + run.length;
     if (run.length >= kMinRun && end < size && bytes[end] == '<') {
       bulk.shortened_.append(input.substr(copied, start - copied));
-      bulk.runs_.push_back(
-          {bulk.shortened_.size(), input.substr(start, run.length), run.has_cr});
+      bulk.runs_.push_back({bulk.shortened_.size(),
+                            input.substr(start, run.length), run.has_cr});
       bulk.shortened_.push_back('A');
       copied = end;
     }
@@ -72,7 +73,7 @@ std::optional<BulkText> BulkText::Find(std::string_view input) {
 }
 
 std::optional<std::string> BulkText::Restore(size_t offset, size_t size,
-                                            size_t* next_run) const {
+                                             size_t* next_run) const {
   std::string out;
   bool restored = false;
   Expand(offset, std::string_view(shortened_).substr(offset, size), next_run,

@@ -28,7 +28,8 @@ inline void DumpNode(const XmlNode& node, std::string* out) {
       out->append(e.kind());
     }
   }
-  for (const XmlNode* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+  for (const XmlNode* c = node.first_child(); c != nullptr;
+       c = c->next_sibling()) {
     DumpNode(*c, out);
   }
   out->append("]");

@@ -19,7 +19,8 @@ bool allowed = true;
 // loaded; asking again costs a trip to the hypervisor per question on a
 // virtual machine, a noticeable part of a small invoice's run.
 bool ProcessorHasAvx2() {
-#if defined(QUILLOVAR_HAVE_AVX2_PATH) && defined(QUILLOVAR_HAVE_GLIBC_CPU_FEATURES)
+#if defined(QUILLOVAR_HAVE_AVX2_PATH) && \
+    defined(QUILLOVAR_HAVE_GLIBC_CPU_FEATURES)
   return CPU_FEATURE_ACTIVE(AVX2);
 #elif defined(QUILLOVAR_HAVE_AVX2_PATH)
   static const bool has = [] {

@@ -13,13 +13,14 @@ namespace quillovar {
 namespace {
 
 bool Loose(unsigned char c) {
-  return std::isalnum(c) || std::string_view("+/= \t\r\n").find(static_cast<char>(c)) !=
-                                std::string_view::npos;
+  return std::isalnum(c) ||
+         std::string_view("+/= \t\r\n").find(static_cast<char>(c)) !=
+             std::string_view::npos;
 }
 
 bool Strict(unsigned char c) {
-  return std::isalnum(c) || std::string_view("+/\r\n").find(static_cast<char>(c)) !=
-                                std::string_view::npos;
+  return std::isalnum(c) || std::string_view("+/\r\n").find(
+                                static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Texts of Base64 with a stray byte and CRs at every distance from the
@@ -41,7 +42,8 @@ TEST(Scan, RunsAndCarriageReturnsFollowTheByteSets) {
     while (strict < text.size() && Strict(text[strict])) ++strict;
     const bool has_cr = text.substr(0, loose).find('\r') != std::string::npos;
     for (bool wide : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << (wide ? ", wide" : ", narrow"));
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << (wide ? ", wide" : ", narrow"));
       AllowAvx2(wide);
       const PlainRun run = ScanPlainRun(text);
       EXPECT_EQ(run.length, loose);

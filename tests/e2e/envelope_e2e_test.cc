@@ -18,9 +18,12 @@ using testing::BreakCertificate;
 using testing::DataPath;
 using testing::EncodeBase64;
 using testing::Exists;
+using testing::Files;
+using testing::FilesIn;
 using testing::Lines;
 using testing::ListFolder;
 using testing::ReadFile;
+using testing::ReportHead;
 using testing::RunQuillovar;
 using testing::RunResult;
 using testing::SampleInvoice;
@@ -29,9 +32,6 @@ using testing::Signer;
 using testing::TempDir;
 using testing::WithCrLf;
 using testing::WriteFile;
-using testing::Files;
-using testing::FilesIn;
-using testing::ReportHead;
 
 std::vector<std::string> Report(const std::string& kind,
                                 const std::string& message) {
@@ -96,7 +96,8 @@ TEST(EnvelopeE2E, EveryFormIsUnwrappedThenItsAttachmentsWritten) {
       {"Base64 text on one line", EncodeBase64(der)},
       {"Base64 text in CR LF lines after a byte order mark",
        bom + WithCrLf(EncodeBase64(der, 76))},
-      {"Base64 text on one line, then a blank and LF", EncodeBase64(der) + " \n"},
+      {"Base64 text on one line, then a blank and LF",
+       EncodeBase64(der) + " \n"},
       {"Base64 text in lines ending in a blank before CR LF",
        WithBlankBeforeLineEnds(WithCrLf(EncodeBase64(der, 76)))},
       {"signed twice", SignDer(der)},
@@ -193,9 +194,9 @@ TEST(EnvelopeE2E, ATooDeeplyNestedEnvelopeKeepsTheEarlierXmlFile) {
   const RunResult r = RunQuillovar({"f.xml.p7m"}, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReportHead(r),
-            Report("EOpenSSL",
-                   "Too many nested PKCS7 envelopes (more than 4)."));
+  EXPECT_EQ(
+      ReportHead(r),
+      Report("EOpenSSL", "Too many nested PKCS7 envelopes (more than 4)."));
   EXPECT_EQ(ReadFile(dir / "f.xml"), "earlier");
   EXPECT_EQ(ListFolder(dir.path()),
             (std::vector<std::string>{"f.xml", "f.xml.p7m"}));

@@ -4,12 +4,11 @@
 // file under a final name.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -37,9 +36,8 @@ std::string Invoice(const std::string& body, const std::string& doctype = "") {
 }
 
 std::string Block(const std::string& name, const std::string& content_text) {
-  return "<Allegati><NomeAttachment>" + name +
-         "</NomeAttachment><Attachment>" + content_text +
-         "</Attachment></Allegati>";
+  return "<Allegati><NomeAttachment>" + name + "</NomeAttachment><Attachment>" +
+         content_text + "</Attachment></Allegati>";
 }
 
 // A TCP socket listening on loopback; tells whether anyone connected.
@@ -80,8 +78,8 @@ TEST(HostileE2E, NothingOutsideTheInvoiceIsReadOrFetched) {
     std::string doctype;
     const char* rule;
   } cases[] = {
-      {"<!DOCTYPE p:FatturaElettronica [<!ENTITY x SYSTEM \"" + (dir / "secret.txt") +
-           "\">]>",
+      {"<!DOCTYPE p:FatturaElettronica [<!ENTITY x SYSTEM \"" +
+           (dir / "secret.txt") + "\">]>",
        "an external entity naming a local file"},
       {"<!DOCTYPE p:FatturaElettronica [<!ENTITY x SYSTEM \"" + (dir / "fifo") +
            "\">]>",
@@ -115,7 +113,8 @@ TEST(HostileE2E, ShapesThatCouldExhaustTheParser) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "<x>";
   for (int i = 0; i < 100000; ++i) nested += "</x>";
-  std::string bomb = "<!DOCTYPE p:FatturaElettronica [<!ENTITY a0 'xxxxxxxxxx'>";
+  std::string bomb =
+      "<!DOCTYPE p:FatturaElettronica [<!ENTITY a0 'xxxxxxxxxx'>";
   for (int i = 1; i < 12; ++i) {
     bomb += "<!ENTITY a" + std::to_string(i) + " '";
     for (int k = 0; k < 10; ++k) bomb += "&a" + std::to_string(i - 1) + ";";
@@ -133,8 +132,8 @@ TEST(HostileE2E, ShapesThatCouldExhaustTheParser) {
       {Invoice(Block("a.txt", "&a11;"), bomb), 1,
        "limit on input amplification factor (from DTD and entities) breached",
        "entity amplification"},
-      {Invoice(Block("\xFF\xFE.txt", "YQ==")), 1, "not well-formed (invalid token)",
-       "invalid UTF-8 in a name"},
+      {Invoice(Block("\xFF\xFE.txt", "YQ==")), 1,
+       "not well-formed (invalid token)", "invalid UTF-8 in a name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -153,15 +152,16 @@ TEST(HostileE2E, ShapesThatCouldExhaustTheParser) {
 TEST(HostileE2E, NamesStayInsideTheFolder) {
   TempDir dir;
   WriteFile(dir / "inv.xml",
-            Invoice(Block("../../escape.txt", "YQ==") + Block("/etc/x", "Yg==") +
-                    Block("tab\there.txt", "Yw==") +
+            Invoice(Block("../../escape.txt", "YQ==") +
+                    Block("/etc/x", "Yg==") + Block("tab\there.txt", "Yw==") +
                     Block("&#x2F;..&#x2F;ref.txt", "ZA==")));
   const RunResult r = RunQuillovar({"inv.xml"}, dir.path());
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"inv", "inv.xml"}));
+  EXPECT_EQ(ListFolder(dir.path()),
+            (std::vector<std::string>{"inv", "inv.xml"}));
   EXPECT_EQ(ListFolder(dir / "inv"),
-            (std::vector<std::string>{"-..-ref.txt", "-etc-x.", "..-..-escape.txt",
-                                      "tab\there.txt"}));
+            (std::vector<std::string>{"-..-ref.txt", "-etc-x.",
+                                      "..-..-escape.txt", "tab\there.txt"}));
 }
 
 // Generates deterministic bytes quickly.
@@ -198,7 +198,8 @@ TEST(HostileE2E, A200MegabyteAttachmentIsExactAndNeedsNoCopyOfItself) {
 TEST(HostileE2E, AKilledRunNeverLeavesAPartialFileUnderAFinalName) {
   TempDir dir;
   const std::string bytes = PseudoRandom(40u << 20);
-  WriteFile(dir / "inv.xml", Invoice(Block("big.bin", EncodeBase64(bytes, 76))));
+  WriteFile(dir / "inv.xml",
+            Invoice(Block("big.bin", EncodeBase64(bytes, 76))));
   for (int delay_ms : {2, 10, 30, 60, 100, 150}) {
     SCOPED_TRACE(delay_ms);
     testing::Shell("rm -rf " + (dir / "inv") + " && mkdir " + (dir / "inv") +
