@@ -84,6 +84,18 @@ void Empty(const std::string& folder) {
   }
 }
 
+// Runs run() once and sets *ms to how long it took: the span within which
+// the tests below interrupt later runs at random points.
+template <typename Run>
+RunResult Timed(Run run, int* ms) {
+  const auto start = std::chrono::steady_clock::now();
+  RunResult result = run();
+  *ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count());
+  return result;
+}
+
 // here/ on the test's file system, the working folder with the invoice;
 // archivio/, a tmpfs mounted for the test, the archive; bin/, the program
 // with settings that move every invoice into the archive.
@@ -196,12 +208,8 @@ TEST_F(CrossFileSystemMove, ConcurrentRunsNeverLoseTheInvoice) {
 TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
   const std::string invoice = Invoice({{"doc.pdf", PseudoRandom(8u << 20, 1)}});
   WriteFile(work_ + "/x.xml", invoice);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Run({"x.xml"}).code, 0);
-  const int run_ms =
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
+  int run_ms = 0;
+  ASSERT_EQ(Timed([&] { return Run({"x.xml"}); }, &run_ms).code, 0);
 
   constexpr int kRounds = 60;
   constexpr unsigned kSeed = 20240611;
@@ -256,12 +264,8 @@ TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
 TEST_F(CrossFileSystemMove, StopSignalsLeaveNoHiddenFile) {
   const std::string invoice = Invoice({{"doc.pdf", PseudoRandom(8u << 20, 2)}});
   WriteFile(work_ + "/x.xml", invoice);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Run({"x.xml"}).code, 0);
-  const int run_ms =
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
+  int run_ms = 0;
+  ASSERT_EQ(Timed([&] { return Run({"x.xml"}); }, &run_ms).code, 0);
 
   constexpr int kRounds = 60;
   constexpr unsigned kSeed = 20240612;
@@ -347,12 +351,11 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
     attachments.emplace_back(name, PseudoRandom(600, i));
   }
   WriteFile(dir / "x.xml", Invoice(attachments));
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(testing::RunQuillovar({"x.xml"}, dir.path()).code, 0);
-  const int run_ms =
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
+  int run_ms = 0;
+  ASSERT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
+                  &run_ms)
+                .code,
+            0);
 
   constexpr int kRounds = 30;
   constexpr unsigned kSeed = 20240613;
