@@ -200,6 +200,13 @@ std::optional<std::string> LibcryptoContent(const std::string& der) {
       static_cast<size_t>(ASN1_STRING_length(octets)));
 }
 
+// text with blank before and after it.
+std::string Surrounded(const std::string& text, const std::string& blank) {
+  std::string out = blank;
+  out.append(text).append(blank);
+  return out;
+}
+
 TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
   const std::string xml = Xml();
   const std::string lf_xml = SampleInvoice();
@@ -238,8 +245,9 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
       {"Base64 text in CR LF lines ending in a blank or a tab",
        LinesEndingInBlanks(EncodeBase64(der)), xml},
       {"Base64 text on one line with blanks inside and around it",
-       " " + Replaced(Replaced(EncodeBase64(der), "MII", "MI I"), "A", "A\t") +
-           " ",
+       Surrounded(
+           Replaced(Replaced(EncodeBase64(der), "MII", "MI I"), "A", "A\t"),
+           " "),
        xml},
       {"Base64 text after a byte order mark and a blank",
        kBom + " " + base64_lines, xml},
