@@ -52,6 +52,10 @@ constexpr std::string_view kUsage[] = {
 constexpr std::string_view kWrongKindLine =
     "Errore: il file deve essere .xml oppure .xml.p7m";
 
+void WriteUsage() {
+  for (std::string_view line : kUsage) WriteLine(line);
+}
+
 [[noreturn]] void End(ExitCode code) { EndRun(static_cast<int>(code)); }
 
 [[noreturn]] void EndWithLine(std::string_view line, ExitCode code) {
@@ -105,7 +109,7 @@ bool AsksFor(const CommandLine& line,
 // line asks for one of them.
 void AnswerHelpOrVersion(const CommandLine& line) {
   if (AsksFor(line, {"--help", "-h", "/?"})) {
-    for (std::string_view text : kUsage) WriteLine(text);
+    WriteUsage();
     End(ExitCode::kDone);
   }
   if (AsksFor(line, {"--version"})) {
@@ -196,7 +200,7 @@ std::string WriteInvoiceView(const std::string& xml_name,
 
 void Run(int argc, char** argv) {
   if (argc < 2) {
-    for (std::string_view line : kUsage) WriteLine(line);
+    WriteUsage();
     End(ExitCode::kUsage);
   }
   const CommandLine command_line = ScanArguments(argc, argv);
