@@ -230,8 +230,8 @@ void Run(int argc, char** argv) {
     step = ProcessInvoice(xml_name, settings.rename);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
-    const FileBytes content = UnwrapEnvelope(invoice.file, xml_name);
-    step = ProcessInvoice(xml_name, settings.rename, content.view());
+    const Unwrapped unwrapped = UnwrapEnvelope(invoice.file, xml_name);
+    step = ProcessInvoice(xml_name, settings.rename, unwrapped.content.view());
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }

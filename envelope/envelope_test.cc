@@ -285,8 +285,8 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
     SCOPED_TRACE(row.rule);
     std::string content;
     try {
-      content =
-          std::string(UnwrapEnvelopeBytes(FileBytes(row.envelope)).view());
+      content = std::string(
+          UnwrapEnvelopeBytes(FileBytes(row.envelope)).content.view());
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }
@@ -307,7 +307,7 @@ TEST(Envelope, DerIsReadWhateverItsLengthBytes) {
                  << "byte " << row.index << " = " << int{row.value});
     const auto [der, content] = DerWithLengthByte(row.index, row.value);
     ASSERT_FALSE(der.empty());
-    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)).view(), content);
+    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)).content.view(), content);
   }
 }
 
@@ -316,7 +316,8 @@ TEST(Envelope, AnEmptyContentIsWrittenAsAnEmptyFile) {
       Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
   testing::TempDir dir;
   testing::WriteFile(dir / "e.xml.p7m", envelope);
-  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").view(), "");
+  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").content.view(),
+            "");
   EXPECT_EQ(testing::ReadFile(dir / "e.xml"), "");
 }
 
@@ -484,7 +485,8 @@ TEST(Envelope, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
   const std::string xml = Xml();
   testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
   testing::WriteFile(dir / "f.xml", "earlier");
-  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml").view(), xml);
+  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml").content.view(),
+            xml);
   EXPECT_EQ(ReadFile(dir / "f.xml"), xml);
   EXPECT_EQ(ReadFile(dir / "f.xml.p7m"), SignDer(xml));
   EXPECT_EQ(ListFolder(dir.path()),
