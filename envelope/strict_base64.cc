@@ -198,8 +198,8 @@ std::optional<FileBytes> DecodeStrictBase64(std::string_view text,
       return std::nullopt;
     }
   }
-  return FileBytes(std::move(storage),
-                   static_cast<size_t>(out - storage.get()));
+  const auto size = static_cast<size_t>(out - storage.get());
+  return FileBytes(std::move(storage), size);
 }
 
 }  // namespace quillovar
