@@ -60,60 +60,86 @@ std::optional<std::string> Lowered(Text t) {
 
 // What a header line is read for at each point: the header's name up to
 // ":", its value up to ";", a parameter's name up to "=", its value up to
-// ";". A comment in parentheses (in a value) and a quoted string (in a
-// parameter's value) are passed over and stay in the text.
+// ";" (after which the next parameter's name is read).
 enum class Reading { kName, kValue, kParamName, kParamValue };
 
-// Reads one header line into headers. A continuation line starts reading
-// at a parameter's name. What is still open at the line's end is taken as
-// it stands, unless a comment or quote is.
+struct Step {
+  char ends;     // the character that ends what is read
+  Reading next;  // what is read after it
+};
+
+constexpr Step StepOf(Reading reading) {
+  switch (reading) {
+    case Reading::kName:
+      return {':', Reading::kValue};
+    case Reading::kValue:
+      return {';', Reading::kParamName};
+    case Reading::kParamName:
+      return {'=', Reading::kParamValue};
+    case Reading::kParamValue:
+      break;
+  }
+  return {';', Reading::kParamName};
+}
+
+// A comment in parentheses (in a value) and a quoted string (in a
+// parameter's value) are passed over, and stay in the text: the character
+// that closes what c opens, or 0.
+char Closing(Reading reading, char c) {
+  const bool value =
+      reading == Reading::kValue || reading == Reading::kParamValue;
+  if (value && c == '(') {
+    return ')';
+  }
+  return reading == Reading::kParamValue && c == '"' ? '"' : 0;
+}
+
+// Takes what was read: a name is kept for the value after it, a value
+// completes a header or a parameter.
+void Take(Reading reading, Text text, Text* name,
+          std::vector<MimeHeader>* headers) {
+  switch (reading) {
+    case Reading::kName:
+    case Reading::kParamName:
+      *name = text;
+      return;
+    case Reading::kValue:
+      headers->push_back({Lowered(*name), Lowered(text), {}});
+      return;
+    case Reading::kParamValue:
+      headers->back().params.push_back({Lowered(*name), Kept(text)});
+      return;
+  }
+}
+
+// Reads one header line into headers. A continuation line starts with a
+// parameter's name. A value still open at the line's end is taken as it
+// stands, unless a comment or quote is.
 void ParseHeaderLine(std::string_view line, bool continuation,
                      std::vector<MimeHeader>* headers) {
   Reading reading = continuation ? Reading::kParamName : Reading::kName;
-  char passing_until = 0;  // the ")" or quote that ends what is passed over
+  char passing_until = 0;
   Text name;
   size_t from = 0;  // where the text being read starts
   size_t i = 0;
-  const auto text = [&] { return StripEnds(line.substr(from, i - from)); };
   for (; i < line.size() && line[i] != '\r' && line[i] != '\n'; ++i) {
     const char c = line[i];
     if (passing_until != 0) {
       passing_until = c == passing_until ? 0 : passing_until;
-      continue;
-    }
-    const Reading before = reading;
-    if (reading == Reading::kName && c == ':') {
-      name = text();
-      reading = Reading::kValue;
-    } else if (reading == Reading::kParamName && c == '=') {
-      name = text();
-      reading = Reading::kParamValue;
-    } else if (reading == Reading::kValue && c == ';') {
-      headers->push_back({Lowered(name), Lowered(text()), {}});
-      reading = Reading::kParamName;
-    } else if (reading == Reading::kParamValue && c == ';') {
-      headers->back().params.push_back({Lowered(name), Kept(text())});
-      reading = Reading::kParamName;
-    } else if (c == '(' && (reading == Reading::kValue ||
-                            reading == Reading::kParamValue)) {
-      passing_until = ')';
-    } else if (c == '"' && reading == Reading::kParamValue) {
-      passing_until = '"';
-    }
-    if (reading != before) {
+    } else if (c == StepOf(reading).ends) {
+      Take(reading, StripEnds(line.substr(from, i - from)), &name, headers);
+      reading = StepOf(reading).next;
       from = i + 1;
+    } else {
+      passing_until = Closing(reading, c);
     }
   }
-  if (passing_until != 0) {
-    return;
-  }
-  // The rest of the line, to its very end: libcrypto strips a C string that
-  // runs past a CR to the line end.
-  i = line.size();
-  if (reading == Reading::kValue) {
-    headers->push_back({Lowered(name), Lowered(text()), {}});
-  } else if (reading == Reading::kParamValue) {
-    headers->back().params.push_back({Lowered(name), Kept(text())});
+  const bool value =
+      reading == Reading::kValue || reading == Reading::kParamValue;
+  if (value && passing_until == 0) {
+    // The rest of the line, to its very end: libcrypto strips a C string
+    // that runs past a CR to the line end.
+    Take(reading, StripEnds(line.substr(from)), &name, headers);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "envelope/strict_base64.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -133,31 +134,34 @@ bool DecodeLastLine(std::string_view line, size_t padding, size_t max_width,
   return true;
 }
 
-// Lines of other widths, one by one: each of 1 to max_width letters, a CR
-// only right before a LF. Groups may run across line ends here.
-bool DecodeOtherLines(std::string_view text, const Trimmed& trimmed,
-                      size_t max_width, char** out) {
-  size_t ends = 0;  // line-end bytes
+// The line-end bytes of text when its lines are strict: each of 1 to
+// max_width bytes, a CR only right before a LF; else nullopt.
+std::optional<size_t> LineEnds(std::string_view text, size_t max_width) {
+  size_t ends = 0;
   for (size_t at = 0; at < text.size();) {
-    const size_t lf = text.find('\n', at);
-    const size_t end = lf == std::string_view::npos ? text.size() : lf;
-    size_t length = end - at;
-    if (lf != std::string_view::npos) {
-      ++ends;
-      if (length > 0 && text[end - 1] == '\r') {
-        --length;
-        ++ends;
-      }
-    }
+    const size_t lf = std::min(text.find('\n', at), text.size());
+    const bool crlf = lf < text.size() && lf > at && text[lf - 1] == '\r';
+    const size_t length = lf - at - (crlf ? 1 : 0);
     if (length == 0 || length > max_width ||
         std::memchr(text.data() + at, '\r', length) != nullptr) {
-      return false;
+      return std::nullopt;
     }
-    at = end + 1;
+    ends += (lf < text.size() ? 1 : 0) + (crlf ? 1 : 0);
+    at = lf + 1;
+  }
+  return ends;
+}
+
+// Lines of other widths, one by one. Groups may run across line ends here.
+bool DecodeOtherLines(std::string_view text, const Trimmed& trimmed,
+                      size_t max_width, char** out) {
+  const std::optional<size_t> ends = LineEnds(text, max_width);
+  if (!ends.has_value()) {
+    return false;
   }
   const std::string_view letters =
       text.substr(0, text.size() - trimmed.padding);
-  const size_t significant = text.size() - ends;
+  const size_t significant = text.size() - *ends;
   if (significant % 4 != 0 ||
       StrictBase64RunLength(letters) != letters.size()) {
     return false;
