@@ -1,6 +1,5 @@
 #include "envelope/forms.h"
 
-#include <span>
 #include <utility>
 
 #include "envelope/base64_text.h"
