@@ -208,7 +208,12 @@ std::optional<SmimeMessage> ReadPlainSmime(std::string_view message) {
   if (!parts.has_value()) {
     return std::nullopt;
   }
-  return Read(*parts, [](std::string_view base64) {
+  return Read(*parts, [](std::string_view base64) -> std::optional<FileBytes> {
+    // libcrypto's Base64 stream decodes nothing before a line has ended with
+    // a LF: a body of one line without one is no envelope to it.
+    if (base64.find('\n') == std::string_view::npos) {
+      return std::nullopt;
+    }
     return DecodeStrictBase64(base64, kMaxBase64Line);
   });
 }

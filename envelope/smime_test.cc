@@ -142,6 +142,11 @@ std::vector<Row> Rows() {
        Replace(opaque, "\n\nMI", "\n\nM*"), false},
       {"opaque, no blank line after the headers",
        Replace(opaque, "base64\n\n", "base64\n"), false},
+      {"opaque, one Base64 line and no line end, which libcrypto does not "
+       "decode",
+       Replace(opaque, opaque.substr(opaque.find("\n\n") + 2),
+               "MIAGCSqGSIb3DQEHAqCAMIACAQE="),
+       false},
       // multipart/signed: the content beside the signature.
       {"multipart, canonical text, LF", multipart, true},
       {"multipart, canonical text, CR LF", multipart_crlf, true},
