@@ -36,13 +36,17 @@ class Splitter {
         parts_->push_back(*part_);
       }
       part_ = MimePart{start};
-    } else if (eol_) {
-      part_->size += 2;  // the CR LF libcrypto puts between lines
+    } else {
+      if (eol_) {
+        part_->size += 2;  // the CR LF libcrypto puts between lines
+      }
+      // The line before was not the last: its end counts. The last line's
+      // end is dropped, whatever it is.
+      part_->verbatim = part_->verbatim && line_verbatim_;
     }
     eol_ = end.eol;
     part_->size += end.length;
-    part_->verbatim =
-        part_->verbatim && line.size() - end.length == (end.eol ? 2u : 0u);
+    line_verbatim_ = line.size() - end.length == (end.eol ? 2u : 0u);
   }
 
   // A boundary line at start. False when libcrypto fails here.
@@ -71,6 +75,7 @@ class Splitter {
   int boundaries_ = 0;
   bool first_line_ = true;
   bool eol_ = false;
+  bool line_verbatim_ = true;  // the last line's end is exactly CR LF or none
   bool closed_ = false;
 };
 

@@ -19,9 +19,9 @@ struct MimePart {
   size_t begin = 0;
   size_t end = std::string_view::npos;
   size_t size = 0;
-  // Every line of it ends with exactly CR LF, or with no line end at all (a
-  // line cut at kMimeLineLimit): what libcrypto hands out is then the first
-  // size bytes from begin, as they stand.
+  // Every line of it but the last ends with exactly CR LF, or with no line
+  // end at all (a line cut at kMimeLineLimit): what libcrypto hands out is
+  // then the first size bytes from begin, as they stand.
   bool verbatim = true;
 };
 
