@@ -92,11 +92,13 @@ std::optional<FormRead> ReadBase64(std::string_view bytes,
   return Decoded(DecodeBase64Text(bytes));
 }
 
-// The content of the signed data that a form decoded to, or nullopt when
-// the signed-data reader found none. storage is what the content lies in
-// unless the reader copied it out (none: the bytes read). The one place
-// every envelope layer passes with its signed data still in memory.
-std::optional<FormRead> ContentOf(std::string_view form,
+// The content of the signed data that a form read (data: its DER, and a
+// content beside it), or nullopt when the signed-data reader found none.
+// storage is what the content lies in unless the reader copied it out
+// (none: the bytes read). Every envelope layer passes here with its signed
+// data still in memory and the caller's options: the place to read more of
+// a layer than its form.
+std::optional<FormRead> ContentOf(std::string_view form, const SignedData&,
                                   std::optional<SignedDataContent> content,
                                   std::optional<FileBytes> storage,
                                   const UnwrapOptions&) {
@@ -110,23 +112,23 @@ std::optional<FormRead> ContentOf(std::string_view form,
                   std::move(content->pieces)};
 }
 
-std::optional<FormRead> DerContent(std::optional<SignedDataContent> content,
+template <typename Reader>
+std::optional<FormRead> DerContent(std::string_view bytes, Reader read,
                                    const UnwrapOptions& options) {
+  const SignedData data{WithoutByteOrderMark(bytes), std::nullopt};
+  std::optional<SignedDataContent> content = read(data);
   const std::string_view form = content && content->ber ? "ber" : "";
-  return ContentOf(form, std::move(content), std::nullopt, options);
+  return ContentOf(form, data, std::move(content), std::nullopt, options);
 }
 
 std::optional<FormRead> WalkDer(std::string_view bytes,
                                 const UnwrapOptions& options) {
-  return DerContent(WalkSignedData({WithoutByteOrderMark(bytes), std::nullopt}),
-                    options);
+  return DerContent(bytes, WalkSignedData, options);
 }
 
 std::optional<FormRead> ReadDer(std::string_view bytes,
                                 const UnwrapOptions& options) {
-  return DerContent(
-      ReadSignedDataWithLibcrypto({WithoutByteOrderMark(bytes), std::nullopt}),
-      options);
+  return DerContent(bytes, ReadSignedDataWithLibcrypto, options);
 }
 
 std::optional<FormRead> PemContent(std::optional<FileBytes> der,
@@ -134,9 +136,9 @@ std::optional<FormRead> PemContent(std::optional<FileBytes> der,
   if (!der.has_value()) {
     return std::nullopt;
   }
-  std::optional<SignedDataContent> content =
-      ReadSignedData({der->view(), std::nullopt});
-  return ContentOf({}, std::move(content), std::move(der), options);
+  const SignedData data{der->view(), std::nullopt};
+  std::optional<SignedDataContent> content = ReadSignedData(data);
+  return ContentOf({}, data, std::move(content), std::move(der), options);
 }
 
 std::optional<FormRead> ReadPlainPem(std::string_view bytes,
@@ -155,15 +157,15 @@ std::optional<FormRead> SmimeContent(std::optional<SmimeMessage> message,
   if (!message.has_value()) {
     return std::nullopt;
   }
-  std::optional<SignedDataContent> content =
-      ReadSignedData({message->der.view(), message->content});
+  const SignedData data{message->der.view(), message->content};
+  std::optional<SignedDataContent> content = ReadSignedData(data);
   if (!message->multipart) {
-    return ContentOf("smime-opaque", std::move(content),
+    return ContentOf("smime-opaque", data, std::move(content),
                      std::move(message->der), options);
   }
   // The content beside the signature, where it lies: in the message (no
   // storage), or in storage of its own.
-  return ContentOf("smime-multipart", std::move(content),
+  return ContentOf("smime-multipart", data, std::move(content),
                    std::move(message->content_storage), options);
 }
 
