@@ -9,10 +9,12 @@ namespace quillovar {
 
 // One layer unwrapped from an envelope file.
 struct EnvelopeLayer {
-  // The form the layer came in, a stable word: "xml" (a file that holds
-  // plain XML, or Base64 text of it), "base64" (Base64 text of what the next
-  // layer is), "der", "ber" (DER with indefinite lengths or a content in
-  // chunks), "pem", "smime-opaque", "smime-multipart".
+  // The form the layer came in, a stable word: "xml" (plain XML where an
+  // envelope might stand: the file itself, or what Base64 text decoded
+  // to), "base64" (Base64 text of what the next layer is), "der", "ber"
+  // (DER with indefinite lengths or a content in chunks), "pem",
+  // "smime-opaque", "smime-multipart". The XML an envelope carries is its
+  // content, no layer of its own.
   std::string form;
   // What else is read of a layer goes here, when UnwrapOptions asks for it.
 };
