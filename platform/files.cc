@@ -187,10 +187,10 @@ std::string DescriptorPath(int fd) {
 
 }  // namespace
 
-// Gives the file a temporary name through make(name), which returns false
-// with errno set on failure.
+// Gives the file a temporary name through make(name), which returns 0 or
+// the errno of its failure.
 bool AtomicFile::TakeTemporaryName(
-    const std::function<bool(const std::string&)>& make) {
+    const std::function<int(const std::string&)>& make) {
   if (const int error = temp_.Take(FolderPart(final_path_), ".tmp", make)) {
     return Fail(Stage::kCreate, error);
   }
@@ -215,7 +215,7 @@ bool AtomicFile::Open(const std::string& final_path) {
   }
   return TakeTemporaryName([this](const std::string& temp) {
     fd_.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    return fd_.is_valid();
+    return fd_.is_valid() ? 0 : errno;
   });
 }
 
@@ -246,7 +246,9 @@ bool AtomicFile::NameUnnamedFile(bool taken) {
   // that decides.
   return TakeTemporaryName([&source](const std::string& temp) {
     return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(),
-                  AT_SYMLINK_FOLLOW) == 0;
+                  AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
   });
 }
 

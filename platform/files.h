@@ -119,9 +119,30 @@ class AtomicFile {
   int error() const { return error_; }
 
  private:
+  // State diagram. What the members hold in each state:
+  //
+  //   empty      fd_ -1, temp_ empty: before Open, after Commit, after any
+  //              failure. Nothing of ours stands anywhere.
+  //   unnamed    fd_ open on a file without a name in the target folder,
+  //              temp_ empty. A killed run leaves nothing behind.
+  //   hidden     the file stands under temp_'s name ".quillovar-*.tmp",
+  //              fd_ open (a file system without unnamed files) or -1
+  //              (inside Commit). A fatal signal removes it.
+  //   final      the file stands at the final name; members as in empty.
+  //
+  //   Open:    empty -> unnamed, or empty -> hidden
+  //   Write:   unnamed -> unnamed, hidden -> hidden
+  //   Commit:  unnamed -> final, when the final name is free
+  //            unnamed -> hidden -> final, swapped with an earlier file,
+  //              which is then removed under the hidden name
+  //            hidden -> final
+  //   failure, or destruction before Commit: any -> empty, the file
+  //   removed (unnamed: closed; hidden: unlinked). The one exception: a
+  //   swap that can neither be finished nor undone leaves the earlier file
+  //   under the hidden name, and says so through error().
   bool Fail(Stage stage, int error);
   void Discard();
-  bool TakeTemporaryName(const std::function<bool(const std::string&)>& make);
+  bool TakeTemporaryName(const std::function<int(const std::string&)>& make);
   // taken: something stands at the final name.
   bool NameUnnamedFile(bool taken);
   // Swaps the new file with the earlier file at the final name: done, not

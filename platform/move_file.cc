@@ -96,8 +96,7 @@ int MoveAcrossFileSystems(const std::string& from, const std::string& to) {
   const int claim_error = claim.Take(
       FolderPart(from), ".move",
       [&from](const std::string& name) {
-        errno = RenameNoReplace(from.c_str(), name.c_str());
-        return errno == 0;
+        return RenameNoReplace(from.c_str(), name.c_str());
       },
       from);
   if (claim_error != 0) {

@@ -21,7 +21,7 @@ namespace quillovar {
 // put back under its name and to's folder is as it was, unless the failure
 // came after the copy took its name (the folder could not be synced, the
 // claimed file could not be removed): the file is then in both places.
-// SIGTERM, SIGINT and SIGHUP (see CleanUpOnInterrupt) put the claimed file
+// SIGTERM, SIGINT and SIGHUP (see SetSignalDispositions) put the claimed file
 // back, or remove it once the copy stands at to.
 int MoveFile(const std::string& from, const std::string& to);
 

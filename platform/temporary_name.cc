@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +24,6 @@ struct Slot {
 };
 constexpr int kSlots = 16;
 Slot slots[kSlots];
-
-constexpr int kInterrupts[] = {SIGTERM, SIGINT, SIGHUP};
 
 bool Fits(const std::string& text) { return text.size() < PATH_MAX; }
 
@@ -56,31 +53,6 @@ void Unwatch(int slot) {
   }
 }
 
-// Only async-signal-safe calls: renameat2, lstat, unlink, sigaction,
-// sigprocmask, raise. A file to be put back never replaces what has come to
-// stand at its origin since; it then keeps its hidden name.
-void OnInterrupt(int signal_number) {
-  for (Slot& slot : slots) {
-    if (!slot.held.load()) {
-      continue;
-    }
-    if (slot.restore.load()) {
-      RenameNoReplace(slot.path, slot.origin);
-    } else {
-      unlink(slot.path);
-    }
-  }
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  raise(signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-}
-
 }  // namespace
 
 int RenameNoReplace(const char* from, const char* to) {
@@ -98,7 +70,7 @@ int RenameNoReplace(const char* from, const char* to) {
 }
 
 int TemporaryName::Take(std::string_view folder, std::string_view suffix,
-                        const std::function<bool(const std::string&)>& make,
+                        const std::function<int(const std::string&)>& make,
                         const std::string& origin) {
   Release();
   static std::atomic<unsigned> counter{0};
@@ -109,12 +81,12 @@ int TemporaryName::Take(std::string_view folder, std::string_view suffix,
                             std::to_string(getpid()) + "-" +
                             std::to_string(counter++) + std::string(suffix);
     const int slot = Watch(candidate, origin);
-    if (make(candidate)) {
+    const int error = make(candidate);
+    if (error == 0) {
       path_ = std::move(candidate);
       slot_ = slot;
       return 0;
     }
-    const int error = errno;
     Unwatch(slot);
     if (error != EEXIST) {
       return error;
@@ -135,23 +107,19 @@ void TemporaryName::Release() {
   path_.clear();
 }
 
-void CleanUpOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  // One handler at a time, whichever of the signals comes.
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kInterrupts) {
-    sigaddset(&action.sa_mask, signal_number);
-  }
-  for (int signal_number : kInterrupts) {
-    // A signal ignored when the run began stays ignored: nohup, and a
-    // background job of a script, rely on that.
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) == 0 &&
-        current.sa_handler == SIG_IGN) {
+// Only async-signal-safe calls: renameat2, lstat, unlink. A file to be put
+// back never replaces what has come to stand at its origin since; it then
+// keeps its hidden name.
+void CleanUpTemporaryNames() {
+  for (Slot& slot : slots) {
+    if (!slot.held.load()) {
       continue;
     }
-    sigaction(signal_number, &action, nullptr);
+    if (slot.restore.load()) {
+      RenameNoReplace(slot.path, slot.origin);
+    } else {
+      unlink(slot.path);
+    }
   }
 }
 

@@ -392,6 +392,57 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
             << " stopped part-way; no temporary file left\n";
 }
 
+// SIGQUIT is a stop signal too: a rerun stopped by it at any moment leaves
+// no hidden file behind, and every attachment is whole. The core dump it
+// asks for is switched off, so that the test's folder gets none.
+TEST(StopSignals, ARerunStoppedBySigquitLeavesNoTemporaryFile) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> attachments;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "q";
+    name.append(std::to_string(i)).append(".bin");
+    attachments.emplace_back(name, PseudoRandom(600, i + 7));
+  }
+  WriteFile(dir / "x.xml", Invoice(attachments));
+  int run_ms = 0;
+  ASSERT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
+                  &run_ms)
+                .code,
+            0);
+
+  constexpr int kRounds = 20;
+  constexpr unsigned kSeed = 20240614;
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int> delay(1, run_ms);
+  int stopped = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    RunOptions options;
+    options.before_exec_shell = "ulimit -c 0;";
+    options.kill_after_ms = delay(random);
+    options.kill_signal = SIGQUIT;
+    SCOPED_TRACE("round " + std::to_string(round) + ", SIGQUIT after " +
+                 std::to_string(options.kill_after_ms) + " ms (seed " +
+                 std::to_string(kSeed) + ")");
+    const RunResult r = testing::RunQuillovar({"x.xml"}, dir.path(), options);
+    EXPECT_TRUE(r.code == 0 || r.code == 128 + SIGQUIT) << r.code << r.err;
+    stopped += r.code != 0;
+    EXPECT_EQ(HiddenLeftovers(dir.path()), Names{});
+    const testing::Files files = testing::FilesIn(dir / "x");
+    EXPECT_EQ(files.size(), attachments.size());
+    for (const auto& [name, bytes] : attachments) {
+      const auto found = files.find(name);
+      if (found == files.end() || found->second != bytes) {
+        ADD_FAILURE() << name << " is missing or not whole";
+        break;
+      }
+    }
+    if (HasFailure()) break;
+  }
+  std::cout << "[ sigquit ] " << kRounds << " reruns over "
+            << attachments.size() << " attachments, " << stopped
+            << " stopped part-way; no temporary file left\n";
+}
+
 // A symbolic link given as the invoice: the file it names is moved, under
 // the name given, and the archive holds that file, not a link. Before, the
 // link itself was moved, onto its own target when that lay in the archive,
