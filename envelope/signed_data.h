@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 

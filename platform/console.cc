@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/io.h"
 #include "platform/program_path.h"
 #include "text/path_text.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/scoped_fd.h"
 #include "platform/temporary_name.h"
 #include "text/path_text.h"
@@ -33,9 +34,9 @@ int SyncFolder(const std::string& folder) {
 int CopyBytes(int from_fd, AtomicFile* file) {
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = read(from_fd, buffer, sizeof buffer);
+    const ssize_t n = RestartInterrupted(
+        [&] { return read(from_fd, buffer, sizeof buffer); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) {

@@ -49,8 +49,8 @@ TEST(FileBytesDeathTest, AFileCutShortWhileMappedIsReportedNotACrash) {
 
 // Creates an empty file under name: what a writer does with a held name.
 int CreateFile(const std::string& name) {
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      0600);
+  const int fd =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   close(fd);
   return 0;
@@ -107,8 +107,7 @@ TEST(SignalsDeathTest, EveryFatalSignalCleansUpBeforeTheRunEnds) {
     TempDir dir;
     testing::WriteFile(dir / "input", std::string(1 << 20, 'x'));
     testing::WriteFile(dir / "x.xml", "invoice");
-    EXPECT_EXIT(
-        DieWithNamesHeld(dir.path(), row.strike), row.ends, "");
+    EXPECT_EXIT(DieWithNamesHeld(dir.path(), row.strike), row.ends, "");
     // The written file is gone and the claimed one back under its name.
     EXPECT_EQ(ListFolder(dir.path()), (Names{"input", "x.xml"}));
   }
