@@ -184,8 +184,7 @@ std::string WriteInvoiceView(const std::string& xml_name,
                              const std::string& stylesheet) {
   FileBytes xml;
   if (const int error = FileBytes::Read(xml_name, &xml)) {
-    throw Error("EFOpenError", "Cannot open file \"" + AbsolutePath(xml_name) +
-                                   "\". " + ErrnoMessage(error));
+    throw FileError("EFOpenError", "Cannot open file", xml_name, error);
   }
   ViewRequest request;
   request.stylesheet_path = stylesheet;

@@ -165,9 +165,7 @@ FileBytes UnwrapEnvelope(const std::string& envelope_name,
                          const std::string& xml_name) {
   FileBytes envelope;
   if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
-    throw Error("EFOpenError", "Cannot open file \"" +
-                                   AbsolutePath(envelope_name) + "\". " +
-                                   ErrnoMessage(error));
+    throw FileError("EFOpenError", "Cannot open file", envelope_name, error);
   }
   InitCryptoLibrary();
   Layer outer = UnwrapLayer(std::move(envelope));

@@ -409,8 +409,7 @@ std::unique_ptr<XmlDocument> XmlDocument::LoadFile(const std::string& path) {
   auto document = std::make_unique<XmlDocument>();
   const int error = FileBytes::Read(path, &document->input_);
   if (error != 0) {
-    throw Error("EDOMParseError", "Cannot open file \"" + AbsolutePath(path) +
-                                      "\". " + ErrnoMessage(error));
+    throw FileError("EDOMParseError", "Cannot open file", path, error);
   }
   const std::string_view bytes = document->input_.view();
   return Build(std::move(document), bytes, true);
