@@ -596,7 +596,8 @@ std::optional<Signature> CutSignature(std::string_view der) {
     return std::nullopt;
   }
   pos += kSignedDataOid.size();
-  for (const unsigned char tag : {0xA0, 0x30}) {
+  constexpr unsigned char kContentAndSignedData[] = {0xA0, 0x30};
+  for (const unsigned char tag : kContentAndSignedData) {
     const size_t header = ReadHeader(der, pos, tag, &length);
     if (header == 0 || pos + header + length != end) {
       return std::nullopt;
@@ -604,7 +605,8 @@ std::optional<Signature> CutSignature(std::string_view der) {
     pos += header;
   }
   const size_t signed_data = pos;
-  for (const unsigned char tag : {0x02, 0x31}) {  // version, digests
+  constexpr unsigned char kVersionAndDigests[] = {0x02, 0x31};
+  for (const unsigned char tag : kVersionAndDigests) {
     const size_t header = ReadHeader(der, pos, tag, &length);
     if (header == 0) {
       return std::nullopt;
