@@ -7,8 +7,8 @@ namespace quillovar {
 
 int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = RestartInterrupted(
-        [&] { return write(fd, data.data(), data.size()); });
+    const ssize_t n =
+        RestartInterrupted([&] { return write(fd, data.data(), data.size()); });
     if (n < 0) {
       return errno;
     }

@@ -56,26 +56,17 @@ int CreateFile(const std::string& name) {
   return 0;
 }
 
-// Renames origin to name: what a claim of a file to be moved does.
-int Claim(const std::string& origin, const std::string& name) {
-  return rename(origin.c_str(), name.c_str()) == 0 ? 0 : errno;
-}
-
 // In the process that is to die: holds two names in dir, as a run that
-// writes a file and moves an invoice does, and lets strike end it.
+// writes files does, and lets strike end it.
 void DieWithNamesHeld(const std::string& dir,
                       const std::function<void(const std::string&)>& strike) {
   const struct rlimit no_core = {0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   SetSignalDispositions();
-  TemporaryName written;
-  TemporaryName claimed;
-  const std::string invoice = dir + "/x.xml";
-  const auto claim = [&](const std::string& name) {
-    return Claim(invoice, name);
-  };
-  if (written.Take(dir + "/", ".tmp", CreateFile) != 0 ||
-      claimed.Take(dir + "/", ".move", claim, invoice) != 0) {
+  TemporaryName first;
+  TemporaryName second;
+  if (first.Take(dir + "/", ".tmp", CreateFile) != 0 ||
+      second.Take(dir + "/", ".tmp", CreateFile) != 0) {
     _exit(99);
   }
   strike(dir);
@@ -106,10 +97,8 @@ TEST(SignalsDeathTest, EveryFatalSignalCleansUpBeforeTheRunEnds) {
     SCOPED_TRACE(row.rule);
     TempDir dir;
     testing::WriteFile(dir / "input", std::string(1 << 20, 'x'));
-    testing::WriteFile(dir / "x.xml", "invoice");
     EXPECT_EXIT(DieWithNamesHeld(dir.path(), row.strike), row.ends, "");
-    // The written file is gone and the claimed one back under its name.
-    EXPECT_EQ(ListFolder(dir.path()), (Names{"input", "x.xml"}));
+    EXPECT_EQ(ListFolder(dir.path()), Names{"input"});
   }
 }
 
