@@ -616,6 +616,21 @@ TEST_F(InvoiceE2E, ParseErrorReportShowsLineAndSource) {
             "mismatched tag\nLine: 2\n  <a></b>.\n\n");
 }
 
+// The quoted line comes from the invoice, the report goes to a terminal:
+// escape sequences in it (a window title, a cleared screen, green text
+// that says all is well) arrive as U+FFFD, not as commands.
+TEST_F(InvoiceE2E, ParseErrorReportQuotesNoTerminalControls) {
+  WriteFile(Path("inv.xml"),
+            "<FatturaElettronica>\n"
+            "<a>\x1B]0;tutto ok\x07\x1B[2J\x1B[32mtutto ok</a>\n");
+  const RunResult r = Q({"inv.xml"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "Exception EDOMParseError in module quillovar at 00000000.\n"
+            "not well-formed (invalid token)\nLine: 2\n"
+            "<a>\uFFFD]0;tutto ok\uFFFD\uFFFD[2J\uFFFD[32mtutto ok</a>.\n\n");
+}
+
 TEST_F(InvoiceE2E, AFailedWriteKeepsTheEarlierAttachmentWhole) {
   WriteFile(Path("inv.xml"),
             Invoice(Block("big.bin", std::string(20000, 'z'))));
