@@ -83,8 +83,8 @@ class AtomicFile {
  private:
   // State diagram. What the members hold in each state:
   //
-  //   empty      fd_ -1, temp_ empty: before Open, after Commit, after any
-  //              failure. Nothing of ours stands anywhere.
+  //   empty      fd_ -1, temp_ empty: before Open and after any failure.
+  //              Nothing of ours stands anywhere.
   //   unnamed    fd_ open on a file without a name in the target folder,
   //              temp_ empty. A killed run leaves nothing behind.
   //   hidden     the file stands under temp_'s name ".quillovar-*.tmp",
@@ -93,7 +93,7 @@ class AtomicFile {
   //   final      the file stands at the final name; members as in empty.
   //
   //   Open:    empty -> unnamed, or empty -> hidden
-  //   Write:   unnamed -> unnamed, hidden -> hidden
+  //   Write:   keeps the state
   //   Commit:  unnamed -> final, when the final name is free
   //            unnamed -> hidden -> final, swapped with an earlier file,
   //              which is then removed under the hidden name
@@ -102,6 +102,7 @@ class AtomicFile {
   //   removed (unnamed: closed; hidden: unlinked). The one exception: a
   //   swap that can neither be finished nor undone leaves the earlier file
   //   under the hidden name, and says so through error().
+
   bool Fail(Stage stage, int error);
   void Discard();
   bool TakeTemporaryName(const std::function<int(const std::string&)>& make);
