@@ -9,8 +9,9 @@
 
 namespace quillovar {
 
-// Calls call() (a read, write or writev) again for as long as it fails with
-// EINTR, a signal that came before anything was transferred; returns its
+// Calls call() (a read, write, writev or flock: a system call that returns
+// a negative number and sets errno on failure) again for as long as it
+// fails with EINTR, a signal that came before it did anything; returns its
 // result, with errno that of the failure when it is negative. Partial
 // transfers are the caller's business.
 template <typename Call>
