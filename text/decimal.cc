@@ -7,9 +7,7 @@ namespace {
 
 using Int128 = DecimalSum::Int128;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -51,7 +49,8 @@ Int128 ParseMagnitude(std::string_view text) {
     if (c < '0' || c > '9') return -1;
     decimals = decimals * 10 + (c - '0');
   }
-  const int missing = DecimalSum::kMaxDecimals - static_cast<int>(fraction.size());
+  const int missing =
+      DecimalSum::kMaxDecimals - static_cast<int>(fraction.size());
   return value * PowerOfTen(DecimalSum::kMaxDecimals) +
          decimals * PowerOfTen(missing);
 }

@@ -50,15 +50,15 @@ TEST(DecimalSum, AddsExactlyAndRoundsHalfAwayFromZero) {
 
 TEST(DecimalSum, TextThatIsNoNumeralMakesTheSumUnusable) {
   const char* kBad[] = {
-      "",        // nothing
-      "-",       // a sign alone
-      ".",       // a point alone
-      "1.2.3",   // two points
-      "1,50",    // a decimal comma
-      "1e3",     // an exponent
-      "NaN",     // a word
-      "1 000",   // a blank inside
-      "--1",     // two signs
+      "",                       // nothing
+      "-",                      // a sign alone
+      ".",                      // a point alone
+      "1.2.3",                  // two points
+      "1,50",                   // a decimal comma
+      "1e3",                    // an exponent
+      "NaN",                    // a word
+      "1 000",                  // a blank inside
+      "--1",                    // two signs
       "0.0000000000000000001",  // 19 decimal places
       "100000000000000000000",  // 21 integer digits
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "text/decimal.h"
 #include "text/error.h"
 #include "text/path_text.h"
 #include "view/xslt_api.h"
@@ -232,6 +233,49 @@ void AllegatoFunction(xmlXPathParserContextPtr parser, int nargs) {
   api.valuePush(parser, api.xmlXPathNewCString(href.c_str()));
 }
 
+// The text an amount element holds: its text children joined; false when
+// it holds elements, which no amount does.
+bool AmountText(const xmlNode* node, std::string* text) {
+  auto append = [text](const xmlNode* n) {
+    if (n->content != nullptr) {
+      *text += reinterpret_cast<const char*>(n->content);
+    }
+  };
+  if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+    append(node);
+    return true;
+  }
+  if (node->type != XML_ELEMENT_NODE) return false;
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      append(n);
+    } else if (n->type == XML_ELEMENT_NODE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// q:somma(nodes, ...): the exact sum of the amounts the nodes hold, rounded
+// half away from zero to two decimals, as a numeral with a point
+// ("-1234.50"); "" when a node holds no numeral. Every argument must be a
+// node-set, so that a page can add several columns without a union.
+void SommaFunction(xmlXPathParserContextPtr parser, int nargs) {
+  const XsltApi& api = LoadXslt();
+  DecimalSum sum;
+  for (int i = 0; i < nargs; ++i) {
+    xmlNodeSetPtr nodes = api.xmlXPathPopNodeSet(parser);
+    if (parser->error != 0) return;  // not a node-set: libxslt reports it
+    for (int k = 0; nodes != nullptr && k < nodes->nodeNr; ++k) {
+      std::string text;
+      if (!AmountText(nodes->nodeTab[k], &text)) text.clear();
+      if (!sum.Add(text)) break;  // the sum is unusable from here on
+    }
+    api.xmlXPathFreeNodeSet(nodes);
+  }
+  api.valuePush(parser, api.xmlXPathNewCString(sum.Rounded(2).c_str()));
+}
+
 int AppendOutput(void* out, const char* buffer, int len) {
   static_cast<std::string*>(out)->append(buffer, len);
   return len;
@@ -306,6 +350,9 @@ std::string RenderView(std::string_view invoice_xml,
   api.xsltRegisterExtFunction(
       context.get(), reinterpret_cast<const xmlChar*>("allegato"),
       reinterpret_cast<const xmlChar*>(kExtensionNamespace), AllegatoFunction);
+  api.xsltRegisterExtFunction(
+      context.get(), reinterpret_cast<const xmlChar*>("somma"),
+      reinterpret_cast<const xmlChar*>(kExtensionNamespace), SommaFunction);
 
   XsltPtr<xmlDoc> result(api.xsltApplyStylesheetUser(
       style.get(), invoice.get(), nullptr, nullptr, nullptr, context.get()));

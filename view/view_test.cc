@@ -140,8 +140,9 @@ const CorpusCase kCorpus[] = {
      5},
     {"simevo/malicious/jumbo_Causale.xml", "ALPHA SRL", "123", "18/01/2017",
      "6,10", 1},
-    {"fatturaelettronica-net/IT01234567890_FPA02.xml", "SOCIETA' ALPHA SRL",
-     "123", "18/12/2014", "44,02", 1},
+    // The title goes before the name, a company's too.
+    {"fatturaelettronica-net/IT01234567890_FPA02.xml",
+     "Titolo SOCIETA' ALPHA SRL", "123", "18/12/2014", "44,02", 1},
     {"fatturaelettronica-net/IT02182030391_32.xml", "Azienda di esempio", "3",
      "27/01/2017", "174,80", 2},
     {"fatturaelettronica-net/IT02182030391_32.windows-1252.xml",

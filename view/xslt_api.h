@@ -31,6 +31,8 @@ namespace quillovar {
   F(xmlOutputBufferCreateIO)        \
   F(xmlOutputBufferClose)           \
   F(xmlXPathPopNumber)              \
+  F(xmlXPathPopNodeSet)             \
+  F(xmlXPathFreeNodeSet)            \
   F(xmlXPathNewCString)             \
   F(valuePush)                      \
   F(xsltInit)                       \
