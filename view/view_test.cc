@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,89 @@ TEST(ViewTest, EveryCorpusInvoiceShowsItsKeyValues) {
     EXPECT_EQ(page.First(kTotal), c.total);
     EXPECT_EQ(page.Count("//div[contains(@class,'fattura')]"), c.bodies);
     ExpectInert(page);
+  }
+}
+
+// ----- Every element of the schemas -----
+
+std::string NormalizeBlanks(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct Marker {
+  std::string path;  // local names from the root's child down, "/"-joined
+  std::string text;  // what the page must show for it
+};
+
+// The fixture's leaf elements and the text each must show on the page: the
+// comment "=text" that follows the element, or else its own text.
+void CollectMarkers(const xmlNode* node, const std::string& path,
+                    std::vector<Marker>* markers) {
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string here = (path.empty() ? "" : path + "/") +
+                             reinterpret_cast<const char*>(n->name);
+    bool leaf = true;
+    for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+      leaf = leaf && c->type != XML_ELEMENT_NODE;
+    }
+    if (!leaf) {
+      CollectMarkers(n, here, markers);
+      continue;
+    }
+    std::unique_ptr<xmlChar, decltype(xmlFree)> own(xmlNodeGetContent(n),
+                                                    xmlFree);
+    std::string text = reinterpret_cast<const char*>(own.get());
+    const xmlNode* next = n->next;
+    while (next != nullptr && next->type == XML_TEXT_NODE) next = next->next;
+    if (next != nullptr && next->type == XML_COMMENT_NODE &&
+        next->content[0] == '=') {
+      text = reinterpret_cast<const char*>(next->content) + 1;
+    }
+    markers->push_back({here, NormalizeBlanks(text)});
+  }
+}
+
+TEST(ViewTest, EveryElementOfTheSchemasIsOnThePage) {
+  // Elements the page leaves off, and why. (The invoice's XML signature,
+  // ds:Signature, is not in the fixtures either: a page cannot check it, and
+  // its values mean nothing to a reader.)
+  const std::set<std::string> kNotShown = {
+      // The attachment's bytes are written to a file, which the page links;
+      // the Base64 text itself means nothing to a reader.
+      "FatturaElettronicaBody/Allegati/Attachment",
+  };
+  for (const char* fixture :
+       {"view/coverage.xml", "view/coverage-semplificata.xml"}) {
+    SCOPED_TRACE(fixture);
+    const std::string xml = ReadFile(DataPath(fixture));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr,
+                      nullptr, XML_PARSE_NONET));
+    ASSERT_NE(doc, nullptr);
+    std::vector<Marker> markers;
+    CollectMarkers(xmlDocGetRootElement(doc.get()), "", &markers);
+    ASSERT_GT(markers.size(), 70u);
+
+    const Page page(RenderView(xml, ViewRequest{}));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.errors(), 0);
+    const std::string shown = NormalizeBlanks(page.First("//body"));
+    size_t checked = 0;
+    for (const Marker& m : markers) {
+      if (kNotShown.count(m.path) != 0) continue;
+      ++checked;
+      EXPECT_NE(shown.find(m.text), std::string::npos)
+          << m.path << " should show \"" << m.text << "\"";
+    }
+    EXPECT_EQ(checked + 1, markers.size());
   }
 }
 
