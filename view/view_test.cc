@@ -403,6 +403,113 @@ TEST(ViewTest, ShowsEveryPartWithItalianLabels) {
   EXPECT_EQ(page.Count("//a"), 0u);
 }
 
+TEST(ViewTest, AmountsAreShownDigitForDigit) {
+  struct Case {
+    const char* xml;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      // The schema's widest amounts: 11 integer and 8 decimal digits, which
+      // no double holds.
+      {"48644522360.96227886", "48.644.522.360,96227886"},
+      {"-99999999999.99999999", "-99.999.999.999,99999999"},
+      {"99999999999.00000001", "99.999.999.999,00000001"},
+      // Two decimals at least; zeros after those dropped.
+      {"1508.00", "1.508,00"},
+      {"2.9", "2,90"},
+      {"10.50000000", "10,50"},
+      {"0.12345000", "0,12345"},
+      // Zero, negative, no decimals, leading zeros, a point at either end.
+      {"0.00", "0,00"},
+      {"0", "0,00"},
+      {"-0.00", "-0,00"},
+      {"-1", "-1,00"},
+      {"999", "999,00"},
+      {"1000", "1.000,00"},
+      {"1000000", "1.000.000,00"},
+      {"007.10", "7,10"},
+      {".5", "0,50"},
+      {"5.", "5,00"},
+      // Blanks around are no part of the number.
+      {"  12.30\n", "12,30"},
+      // Text that is no number stands as it is.
+      {"1,50", "1,50"},
+      {"1e3", "1e3"},
+      {"1.2.3", "1.2.3"},
+      {"-", "-"},
+      {"abc", "abc"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.xml);
+    const std::string xml =
+        Replace(Invoice(), "<PrezzoTotale>909.00</PrezzoTotale>",
+                std::string("<PrezzoTotale>") + c.xml + "</PrezzoTotale>");
+    const Page page(RenderView(xml, ViewRequest{}));
+    EXPECT_EQ(page.First("//table[@class='linee']/tbody/tr[1]/td[7]"), c.shown);
+  }
+}
+
+TEST(ViewTest, SumsThePageMakesAreExactAndRoundedToCents) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> rows;  // taxable, tax
+    const char* taxable;
+    const char* tax;
+    const char* total;  // without ImportoTotaleDocumento
+  };
+  const Case kCases[] = {
+      // Sums that binary floating point gets wrong in the last digits.
+      {{{"99999999999.99", "-8697989730.13"}, {"0.01", "0.01"}},
+       "100.000.000.000,00",
+       "-8.697.989.730,12",
+       "91.302.010.269,88"},
+      {{{"0.10", "0.20"}, {"0.20", "0.10"}}, "0,30", "0,30", "0,60"},
+      // More decimals than an amount should have: rounded half away from
+      // zero.
+      {{{"1.005", "-1.005"}}, "1,01", "-1,01", "0,00"},
+      // An amount that is no number: no sum rather than a wrong one.
+      {{{"10.00", "abc"}}, "10,00", "n.d.", "n.d."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.total);
+    std::string rows;
+    for (const auto& [taxable, tax] : c.rows) {
+      rows += std::string("<DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA>") +
+              "<ImponibileImporto>" + taxable + "</ImponibileImporto>" +
+              "<Imposta>" + tax + "</Imposta></DatiRiepilogo>";
+    }
+    std::string xml = Invoice();
+    const size_t begin = xml.find("<DatiRiepilogo>");
+    const size_t end = xml.find("</DatiBeniServizi>");
+    xml.replace(begin, end - begin, rows);
+    xml = Replace(
+        xml, "<ImportoTotaleDocumento>1234.50</ImportoTotaleDocumento>", "");
+    const Page page(RenderView(xml, ViewRequest{}));
+    EXPECT_EQ(page.All("//table[@class='totali']//td"),
+              (std::vector<std::string>{c.taxable, c.tax, c.total}));
+  }
+}
+
+TEST(ViewTest, InvoiceTextsInThePrintStyleAreEscaped) {
+  // The running heads carry the number and the supplier inside a CSS string
+  // in <style>, where the HTML parser looks for nothing but "</style".
+  const std::string xml = Invoice(
+      {{"{{NUMERO}}", "a&quot;b\\c'd&lt;e\nf"},
+       {"{{FORNITORE}}", "&lt;/style&gt;&lt;script&gt;x()&lt;/script&gt;"}});
+  const std::string html = RenderView(xml, ViewRequest{});
+  const Page page(html);
+  EXPECT_EQ(page.Count("//style"), 1u);
+  EXPECT_EQ(page.Count("//script"), 0u);
+  const std::string style = page.First("//style");
+  EXPECT_NE(style.find("@page f1 { @top-left { content: \"Fattura n. "
+                       "a\\22 b\\5C c\\27 d\\3C e f del 05/03/2024\";"),
+            std::string::npos)
+      << style;
+  EXPECT_NE(style.find("@page { @top-right { content: "
+                       "\"\\3C /style>\\3C script>x()\\3C /script>\";"),
+            std::string::npos)
+      << style;
+}
+
 TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
   // Block 2 wrote no file; block 3 clashed with block 1 and was written
   // under another name.
