@@ -224,6 +224,70 @@ TEST_F(ViewE2eTest, AnEnvelopeGetsTheViewOfItsXml) {
   EXPECT_NE(page.find("Azienda di esempio"), std::string::npos);
 }
 
+// A stranger's invoice must not make a page, or a transform, that grows
+// faster than the invoice: the header's parties are shown once, from the
+// first of each, however many bodies and parties there are.
+TEST_F(ViewE2eTest, PageAndTransformStayLinearInTheInvoice) {
+  const std::string head =
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<p:FatturaElettronica versione="FPR12" xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2">
+<FatturaElettronicaHeader>)";
+  const std::string body =
+      "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
+      "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa>"
+      "<Data>2024-03-05</Data><Numero>N</Numero></DatiGeneraliDocumento>"
+      "</DatiGenerali><DatiBeniServizi><DettaglioLinee><NumeroLinea>1"
+      "</NumeroLinea><Descrizione>x</Descrizione><PrezzoUnitario>1.00"
+      "</PrezzoUnitario><PrezzoTotale>1.00</PrezzoTotale><AliquotaIVA>22.00"
+      "</AliquotaIVA></DettaglioLinee></DatiBeniServizi>"
+      "</FatturaElettronicaBody>";
+  auto supplier = [](const std::string& name) {
+    return "<CedentePrestatore><DatiAnagrafici><Anagrafica><Denominazione>" +
+           name +
+           "</Denominazione></Anagrafica></DatiAnagrafici></CedentePrestatore>";
+  };
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string xml;
+  };
+  const Case kCases[] = {
+      // 13 MB: one node-set union over the suppliers took 49 s of processor
+      // time, and the page showed every one of them.
+      {"100,000 suppliers", head + repeat(supplier("Rossi Srl"), 100000) +
+                                "</FatturaElettronicaHeader>" + body +
+                                "</p:FatturaElettronica>\n"},
+      // 1 MB: a header of 120 KB shown with each of 2,000 bodies made a page
+      // of 242 MB.
+      {"a lotto of 2,000 bodies", head + supplier(repeat("Rossi ", 20000)) +
+                                      "</FatturaElettronicaHeader>" +
+                                      repeat(body, 2000) +
+                                      "</p:FatturaElettronica>\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Here("big.xml"), c.xml);
+    std::remove(Here("big.html").c_str());
+    RunOptions options;
+    options.env = {"QUILLOVAR_INI=" + (root_ / "conf/quillovar.ini")};
+    options.before_exec_shell = "ulimit -t 10;";  // seconds of processor time
+    const RunResult r =
+        RunQuillovar({"/v", "big.xml"}, root_ / "here", options);
+    EXPECT_EQ(r.code, 0) << r.err;
+    struct stat page {};
+    if (stat(Here("big.html").c_str(), &page) != 0) {
+      ADD_FAILURE() << "no page";
+      continue;
+    }
+    EXPECT_LT(static_cast<size_t>(page.st_size), 4 * c.xml.size());
+  }
+}
+
 // The libraries of the view pull in ICU, whose loading alone costs about a
 // millisecond; a run that does not ask for the view must not load them.
 TEST_F(ViewE2eTest, OnlyARunWithTheViewLoadsLibxslt) {
