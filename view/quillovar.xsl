@@ -1199,6 +1199,7 @@
     <xsl:if test="$pagamenti">
       <h2>Pagamento</h2>
       <xsl:for-each select="$pagamenti">
+        <xsl:variable name="altre" select="boolean(*[local-name()='DettaglioPagamento']/*[local-name()='ScontoPagamentoAnticipato' or local-name()='DataLimitePagamentoAnticipato' or local-name()='PenalitaPagamentiRitardati' or local-name()='DataDecorrenzaPenale' or local-name()='CodicePagamento'])"/>
         <p class="condizioni">
           <xsl:text>Condizioni: </xsl:text>
           <xsl:choose>
@@ -1215,7 +1216,7 @@
               <th>Scadenza</th>
               <th class="num">Importo</th>
               <th>Coordinate</th>
-              <th>Altre condizioni</th>
+              <xsl:if test="$altre"><th>Altre condizioni</th></xsl:if>
             </tr>
           </thead>
           <tbody>
@@ -1285,59 +1286,61 @@
                     <xsl:value-of select="."/>
                   </xsl:for-each>
                 </td>
-                <td>
-                  <xsl:for-each select="*[local-name()='ScontoPagamentoAnticipato']">
-                    <div>
-                      <xsl:text>Sconto per pagamento anticipato </xsl:text>
-                      <xsl:call-template name="numero">
-                        <xsl:with-param name="v" select="."/>
-                      </xsl:call-template>
-                      <xsl:for-each select="../*[local-name()='DataLimitePagamentoAnticipato']">
-                        <xsl:text> entro il </xsl:text>
-                        <xsl:call-template name="data">
-                          <xsl:with-param name="v" select="."/>
-                        </xsl:call-template>
-                      </xsl:for-each>
-                    </div>
-                  </xsl:for-each>
-                  <xsl:if test="not(*[local-name()='ScontoPagamentoAnticipato'])">
-                    <xsl:for-each select="*[local-name()='DataLimitePagamentoAnticipato']">
+                <xsl:if test="$altre">
+                  <td>
+                    <xsl:for-each select="*[local-name()='ScontoPagamentoAnticipato']">
                       <div>
-                        <xsl:text>Pagamento anticipato entro il </xsl:text>
-                        <xsl:call-template name="data">
+                        <xsl:text>Sconto per pagamento anticipato </xsl:text>
+                        <xsl:call-template name="numero">
                           <xsl:with-param name="v" select="."/>
                         </xsl:call-template>
+                        <xsl:for-each select="../*[local-name()='DataLimitePagamentoAnticipato']">
+                          <xsl:text> entro il </xsl:text>
+                          <xsl:call-template name="data">
+                            <xsl:with-param name="v" select="."/>
+                          </xsl:call-template>
+                        </xsl:for-each>
                       </div>
                     </xsl:for-each>
-                  </xsl:if>
-                  <xsl:for-each select="*[local-name()='PenalitaPagamentiRitardati']">
-                    <div>
-                      <xsl:text>Penale per ritardato pagamento </xsl:text>
-                      <xsl:call-template name="numero">
-                        <xsl:with-param name="v" select="."/>
-                      </xsl:call-template>
-                      <xsl:for-each select="../*[local-name()='DataDecorrenzaPenale']">
-                        <xsl:text> dal </xsl:text>
-                        <xsl:call-template name="data">
-                          <xsl:with-param name="v" select="."/>
-                        </xsl:call-template>
+                    <xsl:if test="not(*[local-name()='ScontoPagamentoAnticipato'])">
+                      <xsl:for-each select="*[local-name()='DataLimitePagamentoAnticipato']">
+                        <div>
+                          <xsl:text>Pagamento anticipato entro il </xsl:text>
+                          <xsl:call-template name="data">
+                            <xsl:with-param name="v" select="."/>
+                          </xsl:call-template>
+                        </div>
                       </xsl:for-each>
-                    </div>
-                  </xsl:for-each>
-                  <xsl:if test="not(*[local-name()='PenalitaPagamentiRitardati'])">
-                    <xsl:for-each select="*[local-name()='DataDecorrenzaPenale']">
+                    </xsl:if>
+                    <xsl:for-each select="*[local-name()='PenalitaPagamentiRitardati']">
                       <div>
-                        <xsl:text>Penale dal </xsl:text>
-                        <xsl:call-template name="data">
+                        <xsl:text>Penale per ritardato pagamento </xsl:text>
+                        <xsl:call-template name="numero">
                           <xsl:with-param name="v" select="."/>
                         </xsl:call-template>
+                        <xsl:for-each select="../*[local-name()='DataDecorrenzaPenale']">
+                          <xsl:text> dal </xsl:text>
+                          <xsl:call-template name="data">
+                            <xsl:with-param name="v" select="."/>
+                          </xsl:call-template>
+                        </xsl:for-each>
                       </div>
                     </xsl:for-each>
-                  </xsl:if>
-                  <xsl:for-each select="*[local-name()='CodicePagamento']">
-                    <div>Codice pagamento: <xsl:value-of select="."/></div>
-                  </xsl:for-each>
-                </td>
+                    <xsl:if test="not(*[local-name()='PenalitaPagamentiRitardati'])">
+                      <xsl:for-each select="*[local-name()='DataDecorrenzaPenale']">
+                        <div>
+                          <xsl:text>Penale dal </xsl:text>
+                          <xsl:call-template name="data">
+                            <xsl:with-param name="v" select="."/>
+                          </xsl:call-template>
+                        </div>
+                      </xsl:for-each>
+                    </xsl:if>
+                    <xsl:for-each select="*[local-name()='CodicePagamento']">
+                      <div>Codice pagamento: <xsl:value-of select="."/></div>
+                    </xsl:for-each>
+                  </td>
+                </xsl:if>
               </tr>
             </xsl:for-each>
           </tbody>
