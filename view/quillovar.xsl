@@ -1100,25 +1100,22 @@
             <tr>
               <th>Vettore</th>
               <td>
-                <xsl:call-template name="nome">
-                  <xsl:with-param name="anagrafica" select="*[local-name()='Anagrafica']"/>
-                </xsl:call-template>
+                <div>
+                  <xsl:call-template name="nome">
+                    <xsl:with-param name="anagrafica" select="*[local-name()='Anagrafica']"/>
+                  </xsl:call-template>
+                </div>
                 <xsl:for-each select="*[local-name()='IdFiscaleIVA']">
-                  <xsl:text>, partita IVA </xsl:text>
-                  <xsl:value-of select="*[local-name()='IdPaese']"/>
-                  <xsl:value-of select="*[local-name()='IdCodice']"/>
+                  <div>Partita IVA: <xsl:value-of select="*[local-name()='IdPaese']"/><xsl:value-of select="*[local-name()='IdCodice']"/></div>
                 </xsl:for-each>
                 <xsl:for-each select="*[local-name()='CodiceFiscale']">
-                  <xsl:text>, codice fiscale </xsl:text>
-                  <xsl:value-of select="."/>
+                  <div>Codice fiscale: <xsl:value-of select="."/></div>
                 </xsl:for-each>
                 <xsl:for-each select="*[local-name()='Anagrafica']/*[local-name()='CodEORI']">
-                  <xsl:text>, codice EORI </xsl:text>
-                  <xsl:value-of select="."/>
+                  <div>Codice EORI: <xsl:value-of select="."/></div>
                 </xsl:for-each>
                 <xsl:for-each select="*[local-name()='NumeroLicenzaGuida']">
-                  <xsl:text>, licenza di guida n. </xsl:text>
-                  <xsl:value-of select="."/>
+                  <div>Licenza di guida n. <xsl:value-of select="."/></div>
                 </xsl:for-each>
               </td>
             </tr>
@@ -1952,6 +1949,8 @@
              text-align: left; }
     thead th { background: #eee; font-size: 9.5pt; }
     table.campi th { width: 30%; font-weight: normal; color: #444; }
+    table.casse td:first-child { width: 35%; }
+    table.linee td.testo { width: 35%; }
     table.trasmissione { font-size: 9.5pt; }
     .num { text-align: right; white-space: nowrap; }
     .testo { white-space: pre-line; overflow-wrap: anywhere; }
