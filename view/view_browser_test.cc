@@ -133,12 +133,35 @@ TEST_F(ViewBrowserTest, ACorpusInvoiceShowsItsKeyValues) {
                                        "ESEMPIO TD24.xml")),
             ViewRequest{});
   const std::string dom = DumpDom(dir / "td24.html");
-  for (const char* value : {"ACME SRL", "<span class=\"numero\">90</span>",
-                            "<span class=\"data\">24/02/2021</span>",
-                            "3.214,29", "Fattura differita"}) {
+  for (const char* value :
+       {"ACME SRL", "<span class=\"numero\">90</span>",
+        "<span class=\"data\">24/02/2021</span>", "3.214,29",
+        "Fattura differita", "LOTTO: AABBCC123", "Iscrizione REA: TO n. 000000",
+        "PROVA PROVA SERVICE SRL", "un terzo (TZ)"}) {
     SCOPED_TRACE(value);
     EXPECT_NE(dom.find(value), std::string::npos);
   }
+}
+
+// Printing: the corpus invoice fills its first page and goes on to a
+// second (its lines table breaks across them rather than moving whole).
+TEST_F(ViewBrowserTest, ACorpusInvoicePrintsOnTwoA4Pages) {
+  TempDir dir;
+  WriteView(dir / "td24.html",
+            ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
+                                       "ESEMPIO TD24.xml")),
+            ViewRequest{});
+  const RunResult r =
+      Chromium("--print-to-pdf=" + (dir / "td24.pdf"), dir / "td24.html");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string pdf = ReadFile(dir / "td24.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  EXPECT_EQ(pages, 2u);
 }
 
 TEST_F(ViewBrowserTest, ScreenshotOfTheSample) {
