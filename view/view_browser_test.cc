@@ -143,8 +143,9 @@ TEST_F(ViewBrowserTest, ACorpusInvoiceShowsItsKeyValues) {
   }
 }
 
-// Printing: the corpus invoice fills its first page and goes on to a
-// second (its lines table breaks across them rather than moving whole).
+// Printing: the corpus invoice takes two A4 pages. A section that moved whole
+// to the next page instead of breaking across it would leave the first page
+// half empty and need a third.
 TEST_F(ViewBrowserTest, ACorpusInvoicePrintsOnTwoA4Pages) {
   TempDir dir;
   WriteView(dir / "td24.html",
