@@ -1712,6 +1712,21 @@
 
   <xsl:template name="caratteri-css">
     <xsl:param name="t"/>
+    <xsl:choose>
+      <xsl:when test="translate($t, concat('\&quot;&lt;&#10;&#13;', &quot;'&quot;), '') = $t">
+        <xsl:value-of select="$t"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="caratteri-css-uno-a-uno">
+          <xsl:with-param name="t" select="$t"/>
+        </xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- Character by character, for the rare text that needs escapes. -->
+  <xsl:template name="caratteri-css-uno-a-uno">
+    <xsl:param name="t"/>
     <xsl:if test="$t != ''">
       <xsl:variable name="c" select="substring($t, 1, 1)"/>
       <xsl:choose>
@@ -1722,38 +1737,225 @@
         <xsl:when test="$c = '&#10;' or $c = '&#13;'">\A </xsl:when>
         <xsl:otherwise><xsl:value-of select="$c"/></xsl:otherwise>
       </xsl:choose>
-      <xsl:call-template name="caratteri-css">
+      <xsl:call-template name="caratteri-css-uno-a-uno">
         <xsl:with-param name="t" select="substring($t, 2)"/>
       </xsl:call-template>
     </xsl:if>
   </xsl:template>
 
+
+  <!-- ===== Code lists =====
+       Each list is a text "|code=description ... |" that descrizione looks
+       codes up in: one expression per list rather than one per code keeps
+       the stylesheet quick to compile, which every page pays. -->
+
+  <!-- The description of a code in a list, or "" for a code it lacks. -->
+  <xsl:template name="descrizione">
+    <xsl:param name="tabella"/>
+    <xsl:param name="codice"/>
+    <xsl:if test="$codice != '' and not(contains($codice, '|')) and not(contains($codice, '='))">
+      <xsl:value-of select="normalize-space(substring-before(substring-after($tabella, concat('|', $codice, '=')), '|'))"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- "RF19 – Regime forfettario": the code, and its description when the
+       list has it. -->
+  <xsl:template name="codice-descritto">
+    <xsl:param name="tabella"/>
+    <xsl:param name="codice"/>
+    <xsl:variable name="descrizione">
+      <xsl:call-template name="descrizione">
+        <xsl:with-param name="tabella" select="$tabella"/>
+        <xsl:with-param name="codice" select="$codice"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:value-of select="$codice"/>
+    <xsl:if test="$descrizione != ''">
+      <xsl:text> – </xsl:text>
+      <xsl:value-of select="$descrizione"/>
+    </xsl:if>
+  </xsl:template>
+
+  <xsl:variable name="tipi-documento">
+    |TD01=Fattura
+    |TD02=Acconto / anticipo su fattura
+    |TD03=Acconto / anticipo su parcella
+    |TD04=Nota di credito
+    |TD05=Nota di debito
+    |TD06=Parcella
+    |TD07=Fattura semplificata
+    |TD08=Nota di credito semplificata
+    |TD09=Nota di debito semplificata
+    |TD16=Integrazione fattura reverse charge interno
+    |TD17=Integrazione / autofattura per acquisto servizi dall'estero
+    |TD18=Integrazione per acquisto di beni intracomunitari
+    |TD19=Integrazione / autofattura per acquisto di beni ex art. 17 c. 2 DPR 633/72
+    |TD20=Autofattura per regolarizzazione e integrazione delle fatture
+    |TD21=Autofattura per splafonamento
+    |TD22=Estrazione beni da deposito IVA
+    |TD23=Estrazione beni da deposito IVA con versamento dell'IVA
+    |TD24=Fattura differita (art. 21, c. 4, lett. a)
+    |TD25=Fattura differita (art. 21, c. 4, terzo periodo, lett. b)
+    |TD26=Cessione di beni ammortizzabili e passaggi interni
+    |TD27=Fattura per autoconsumo o per cessioni gratuite senza rivalsa
+    |TD28=Acquisti da San Marino con IVA
+    |TD29=Comunicazione per omessa o irregolare fatturazione
+    |</xsl:variable>
+
+  <xsl:variable name="nature">
+    |N1=escluse ex art. 15 DPR 633/72
+    |N2=non soggette
+    |N2.1=non soggette ad IVA ai sensi degli artt. da 7 a 7-septies DPR 633/72
+    |N2.2=non soggette, altri casi
+    |N3=non imponibili
+    |N3.1=non imponibili, esportazioni
+    |N3.2=non imponibili, cessioni intracomunitarie
+    |N3.3=non imponibili, cessioni verso San Marino
+    |N3.4=non imponibili, operazioni assimilate alle cessioni all'esportazione
+    |N3.5=non imponibili, a seguito di dichiarazioni d'intento
+    |N3.6=non imponibili, altre operazioni che non concorrono alla formazione del plafond
+    |N4=esenti
+    |N5=regime del margine / IVA non esposta in fattura
+    |N6=inversione contabile
+    |N6.1=inversione contabile, cessione di rottami e altri materiali di recupero
+    |N6.2=inversione contabile, cessione di oro e argento puro
+    |N6.3=inversione contabile, subappalto nel settore edile
+    |N6.4=inversione contabile, cessione di fabbricati
+    |N6.5=inversione contabile, cessione di telefoni cellulari
+    |N6.6=inversione contabile, cessione di prodotti elettronici
+    |N6.7=inversione contabile, prestazioni comparto edile e settori connessi
+    |N6.8=inversione contabile, operazioni settore energetico
+    |N6.9=inversione contabile, altri casi
+    |N7=IVA assolta in altro stato UE (vendite a distanza, servizi di telecomunicazione, teleradiodiffusione ed elettronici)
+    |</xsl:variable>
+
+  <xsl:variable name="regimi-fiscali">
+    |RF01=Ordinario
+    |RF02=Contribuenti minimi (art. 1, c. 96-117, L. 244/2007)
+    |RF03=Nuove iniziative produttive (art. 13, L. 388/2000)
+    |RF04=Agricoltura e attività connesse e pesca (artt. 34 e 34-bis, DPR 633/72)
+    |RF05=Vendita sali e tabacchi (art. 74, c. 1, DPR 633/72)
+    |RF06=Commercio dei fiammiferi (art. 74, c. 1, DPR 633/72)
+    |RF07=Editoria (art. 74, c. 1, DPR 633/72)
+    |RF08=Gestione di servizi di telefonia pubblica (art. 74, c. 1, DPR 633/72)
+    |RF09=Rivendita di documenti di trasporto pubblico e di sosta (art. 74, c. 1, DPR 633/72)
+    |RF10=Intrattenimenti, giochi e altre attività di cui alla tariffa allegata al DPR 640/72 (art. 74, c. 6, DPR 633/72)
+    |RF11=Agenzie di viaggi e turismo (art. 74-ter, DPR 633/72)
+    |RF12=Agriturismo (art. 5, c. 2, L. 413/1991)
+    |RF13=Vendite a domicilio (art. 25-bis, c. 6, DPR 600/73)
+    |RF14=Rivendita di beni usati, di oggetti d'arte, d'antiquariato o da collezione (art. 36, DL 41/1995)
+    |RF15=Agenzie di vendite all'asta di oggetti d'arte, antiquariato o da collezione (art. 40-bis, DL 41/1995)
+    |RF16=IVA per cassa P.A. (art. 6, c. 5, DPR 633/72)
+    |RF17=IVA per cassa (art. 32-bis, DL 83/2012)
+    |RF18=Altro
+    |RF19=Regime forfettario (art. 1, c. 54-89, L. 190/2014)
+    |</xsl:variable>
+
+  <xsl:variable name="tipi-ritenuta">
+    |RT01=Ritenuta di acconto persone fisiche
+    |RT02=Ritenuta di acconto persone giuridiche
+    |RT03=Contributo INPS
+    |RT04=Contributo ENASARCO
+    |RT05=Contributo ENPAM
+    |RT06=Altro contributo previdenziale
+    |</xsl:variable>
+
+  <!-- The payment's causes, as the withholding agents' certification
+       (Certificazione Unica) names them. -->
+  <xsl:variable name="causali-pagamento">
+    |A=Prestazioni di lavoro autonomo rientranti nell'esercizio di arte o professione abituale
+    |B=Utilizzazione economica, da parte dell'autore o dell'inventore, di opere dell'ingegno, brevetti industriali e processi, formule o informazioni
+    |C=Utili da contratti di associazione in partecipazione e di cointeressenza con apporto di solo lavoro
+    |D=Utili spettanti ai soci promotori e ai soci fondatori delle società di capitali
+    |E=Levata di protesti cambiari da parte dei segretari comunali
+    |G=Indennità per la cessazione di attività sportiva professionale
+    |H=Indennità per la cessazione dei rapporti di agenzia delle persone fisiche e delle società di persone
+    |I=Indennità per la cessazione da funzioni notarili
+    |L=Utilizzazione economica di opere dell'ingegno, brevetti e processi, percepita da aventi causa a titolo gratuito
+    |L1=Utilizzazione economica di opere dell'ingegno, brevetti e processi, percepita da chi ha acquistato i diritti a titolo oneroso
+    |M=Prestazioni di lavoro autonomo non esercitate abitualmente
+    |M1=Redditi derivanti dall'assunzione di obblighi di fare, di non fare o permettere
+    |M2=Prestazioni di lavoro autonomo non esercitate abitualmente con obbligo di iscrizione alla Gestione Separata ENPAPI
+    |N=Indennità di trasferta, rimborsi forfetari, premi e compensi per attività sportive dilettantistiche
+    |O=Prestazioni di lavoro autonomo non esercitate abitualmente, senza obbligo di iscrizione alla gestione separata
+    |O1=Obblighi di fare, di non fare o permettere, senza obbligo di iscrizione alla gestione separata
+    |P=Compensi a non residenti senza stabile organizzazione per l'uso di attrezzature industriali, commerciali o scientifiche in Italia
+    |Q=Provvigioni ad agente o rappresentante di commercio monomandatario
+    |R=Provvigioni ad agente o rappresentante di commercio plurimandatario
+    |S=Provvigioni a commissionario
+    |T=Provvigioni a mediatore
+    |U=Provvigioni a procacciatore di affari
+    |V=Provvigioni a incaricato per le vendite a domicilio o per la vendita porta a porta e ambulante di giornali
+    |V1=Redditi da attività commerciali non esercitate abitualmente
+    |V2=Prestazioni non esercitate abitualmente rese dagli incaricati alla vendita diretta a domicilio
+    |W=Corrispettivi per prestazioni relative a contratti d'appalto (art. 25-ter DPR 600/73)
+    |X=Canoni corrisposti nel 2004 da società o enti residenti a società o stabili organizzazioni di altri stati UE
+    |Y=Canoni corrisposti dal 1° gennaio 2005 al 26 luglio 2005 da società o enti residenti
+    |Z=Titolo diverso dai precedenti (fino al 2020)
+    |ZO=Titolo diverso dai precedenti
+    |</xsl:variable>
+
+  <xsl:variable name="tipi-cassa">
+    |TC01=Cassa nazionale previdenza e assistenza avvocati e procuratori legali
+    |TC02=Cassa previdenza dottori commercialisti
+    |TC03=Cassa previdenza e assistenza geometri
+    |TC04=Cassa nazionale previdenza e assistenza ingegneri e architetti liberi professionisti
+    |TC05=Cassa nazionale del notariato
+    |TC06=Cassa nazionale previdenza e assistenza ragionieri e periti commerciali
+    |TC07=Ente nazionale assistenza agenti e rappresentanti di commercio (ENASARCO)
+    |TC08=Ente nazionale previdenza e assistenza consulenti del lavoro (ENPACL)
+    |TC09=Ente nazionale previdenza e assistenza medici (ENPAM)
+    |TC10=Ente nazionale previdenza e assistenza farmacisti (ENPAF)
+    |TC11=Ente nazionale previdenza e assistenza veterinari (ENPAV)
+    |TC12=Ente nazionale previdenza e assistenza impiegati dell'agricoltura (ENPAIA)
+    |TC13=Fondo previdenza impiegati imprese di spedizione e agenzie marittime
+    |TC14=Istituto nazionale previdenza giornalisti italiani (INPGI)
+    |TC15=Opera nazionale assistenza orfani sanitari italiani (ONAOSI)
+    |TC16=Cassa autonoma assistenza integrativa giornalisti italiani (CASAGIT)
+    |TC17=Ente previdenza periti industriali e periti industriali laureati (EPPI)
+    |TC18=Ente previdenza e assistenza pluricategoriale (EPAP)
+    |TC19=Ente nazionale previdenza e assistenza biologi (ENPAB)
+    |TC20=Ente nazionale previdenza e assistenza professione infermieristica (ENPAPI)
+    |TC21=Ente nazionale previdenza e assistenza psicologi (ENPAP)
+    |TC22=INPS
+    |</xsl:variable>
+
+  <xsl:variable name="modalita-pagamento">
+    |MP01=Contanti
+    |MP02=Assegno
+    |MP03=Assegno circolare
+    |MP04=Contanti presso Tesoreria
+    |MP05=Bonifico
+    |MP06=Vaglia cambiario
+    |MP07=Bollettino bancario
+    |MP08=Carta di pagamento
+    |MP09=RID
+    |MP10=RID utenze
+    |MP11=RID veloce
+    |MP12=RIBA
+    |MP13=MAV
+    |MP14=Quietanza erario
+    |MP15=Giroconto su conti di contabilità speciale
+    |MP16=Domiciliazione bancaria
+    |MP17=Domiciliazione postale
+    |MP18=Bollettino di c/c postale
+    |MP19=SEPA Direct Debit
+    |MP20=SEPA Direct Debit CORE
+    |MP21=SEPA Direct Debit B2B
+    |MP22=Trattenuta su somme già riscosse
+    |MP23=PagoPA
+    |</xsl:variable>
+
   <xsl:template name="tipo-documento">
     <xsl:param name="codice"/>
+    <xsl:variable name="descrizione">
+      <xsl:call-template name="descrizione">
+        <xsl:with-param name="tabella" select="$tipi-documento"/>
+        <xsl:with-param name="codice" select="$codice"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="$codice = 'TD01'">Fattura</xsl:when>
-      <xsl:when test="$codice = 'TD02'">Acconto / anticipo su fattura</xsl:when>
-      <xsl:when test="$codice = 'TD03'">Acconto / anticipo su parcella</xsl:when>
-      <xsl:when test="$codice = 'TD04'">Nota di credito</xsl:when>
-      <xsl:when test="$codice = 'TD05'">Nota di debito</xsl:when>
-      <xsl:when test="$codice = 'TD06'">Parcella</xsl:when>
-      <xsl:when test="$codice = 'TD07'">Fattura semplificata</xsl:when>
-      <xsl:when test="$codice = 'TD08'">Nota di credito semplificata</xsl:when>
-      <xsl:when test="$codice = 'TD09'">Nota di debito semplificata</xsl:when>
-      <xsl:when test="$codice = 'TD16'">Integrazione fattura reverse charge interno</xsl:when>
-      <xsl:when test="$codice = 'TD17'">Integrazione / autofattura per acquisto servizi dall'estero</xsl:when>
-      <xsl:when test="$codice = 'TD18'">Integrazione per acquisto di beni intracomunitari</xsl:when>
-      <xsl:when test="$codice = 'TD19'">Integrazione / autofattura per acquisto di beni ex art. 17 c. 2 DPR 633/72</xsl:when>
-      <xsl:when test="$codice = 'TD20'">Autofattura per regolarizzazione e integrazione delle fatture</xsl:when>
-      <xsl:when test="$codice = 'TD21'">Autofattura per splafonamento</xsl:when>
-      <xsl:when test="$codice = 'TD22'">Estrazione beni da deposito IVA</xsl:when>
-      <xsl:when test="$codice = 'TD23'">Estrazione beni da deposito IVA con versamento dell'IVA</xsl:when>
-      <xsl:when test="$codice = 'TD24'">Fattura differita (art. 21, c. 4, lett. a)</xsl:when>
-      <xsl:when test="$codice = 'TD25'">Fattura differita (art. 21, c. 4, terzo periodo, lett. b)</xsl:when>
-      <xsl:when test="$codice = 'TD26'">Cessione di beni ammortizzabili e passaggi interni</xsl:when>
-      <xsl:when test="$codice = 'TD27'">Fattura per autoconsumo o per cessioni gratuite senza rivalsa</xsl:when>
-      <xsl:when test="$codice = 'TD28'">Acquisti da San Marino con IVA</xsl:when>
-      <xsl:when test="$codice = 'TD29'">Comunicazione per omessa o irregolare fatturazione</xsl:when>
+      <xsl:when test="$descrizione != ''"><xsl:value-of select="$descrizione"/></xsl:when>
       <xsl:when test="$codice = ''">Documento</xsl:when>
       <xsl:otherwise>Documento <xsl:value-of select="$codice"/></xsl:otherwise>
     </xsl:choose>
@@ -1761,170 +1963,60 @@
 
   <xsl:template name="natura">
     <xsl:param name="codice"/>
+    <xsl:variable name="descrizione">
+      <xsl:call-template name="descrizione">
+        <xsl:with-param name="tabella" select="$nature"/>
+        <xsl:with-param name="codice" select="$codice"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="$codice = 'N1'">escluse ex art. 15 DPR 633/72</xsl:when>
-      <xsl:when test="$codice = 'N2'">non soggette</xsl:when>
-      <xsl:when test="$codice = 'N2.1'">non soggette ad IVA ai sensi degli artt. da 7 a 7-septies DPR 633/72</xsl:when>
-      <xsl:when test="$codice = 'N2.2'">non soggette, altri casi</xsl:when>
-      <xsl:when test="$codice = 'N3'">non imponibili</xsl:when>
-      <xsl:when test="$codice = 'N3.1'">non imponibili, esportazioni</xsl:when>
-      <xsl:when test="$codice = 'N3.2'">non imponibili, cessioni intracomunitarie</xsl:when>
-      <xsl:when test="$codice = 'N3.3'">non imponibili, cessioni verso San Marino</xsl:when>
-      <xsl:when test="$codice = 'N3.4'">non imponibili, operazioni assimilate alle cessioni all'esportazione</xsl:when>
-      <xsl:when test="$codice = 'N3.5'">non imponibili, a seguito di dichiarazioni d'intento</xsl:when>
-      <xsl:when test="$codice = 'N3.6'">non imponibili, altre operazioni che non concorrono alla formazione del plafond</xsl:when>
-      <xsl:when test="$codice = 'N4'">esenti</xsl:when>
-      <xsl:when test="$codice = 'N5'">regime del margine / IVA non esposta in fattura</xsl:when>
-      <xsl:when test="$codice = 'N6'">inversione contabile</xsl:when>
-      <xsl:when test="$codice = 'N6.1'">inversione contabile, cessione di rottami e altri materiali di recupero</xsl:when>
-      <xsl:when test="$codice = 'N6.2'">inversione contabile, cessione di oro e argento puro</xsl:when>
-      <xsl:when test="$codice = 'N6.3'">inversione contabile, subappalto nel settore edile</xsl:when>
-      <xsl:when test="$codice = 'N6.4'">inversione contabile, cessione di fabbricati</xsl:when>
-      <xsl:when test="$codice = 'N6.5'">inversione contabile, cessione di telefoni cellulari</xsl:when>
-      <xsl:when test="$codice = 'N6.6'">inversione contabile, cessione di prodotti elettronici</xsl:when>
-      <xsl:when test="$codice = 'N6.7'">inversione contabile, prestazioni comparto edile e settori connessi</xsl:when>
-      <xsl:when test="$codice = 'N6.8'">inversione contabile, operazioni settore energetico</xsl:when>
-      <xsl:when test="$codice = 'N6.9'">inversione contabile, altri casi</xsl:when>
-      <xsl:when test="$codice = 'N7'">IVA assolta in altro stato UE (vendite a distanza, servizi di telecomunicazione, teleradiodiffusione ed elettronici)</xsl:when>
+      <xsl:when test="$descrizione != ''"><xsl:value-of select="$descrizione"/></xsl:when>
       <xsl:otherwise><xsl:value-of select="$codice"/></xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 
-  <!-- "RF19 – Regime forfettario": the code, and its description when the
-       code is known. -->
   <xsl:template name="regime-fiscale">
     <xsl:param name="codice"/>
-    <xsl:value-of select="$codice"/>
-    <xsl:choose>
-      <xsl:when test="$codice = 'RF01'"> – Ordinario</xsl:when>
-      <xsl:when test="$codice = 'RF02'"> – Contribuenti minimi (art. 1, c. 96-117, L. 244/2007)</xsl:when>
-      <xsl:when test="$codice = 'RF03'"> – Nuove iniziative produttive (art. 13, L. 388/2000)</xsl:when>
-      <xsl:when test="$codice = 'RF04'"> – Agricoltura e attività connesse e pesca (artt. 34 e 34-bis, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF05'"> – Vendita sali e tabacchi (art. 74, c. 1, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF06'"> – Commercio dei fiammiferi (art. 74, c. 1, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF07'"> – Editoria (art. 74, c. 1, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF08'"> – Gestione di servizi di telefonia pubblica (art. 74, c. 1, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF09'"> – Rivendita di documenti di trasporto pubblico e di sosta (art. 74, c. 1, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF10'"> – Intrattenimenti, giochi e altre attività di cui alla tariffa allegata al DPR 640/72 (art. 74, c. 6, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF11'"> – Agenzie di viaggi e turismo (art. 74-ter, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF12'"> – Agriturismo (art. 5, c. 2, L. 413/1991)</xsl:when>
-      <xsl:when test="$codice = 'RF13'"> – Vendite a domicilio (art. 25-bis, c. 6, DPR 600/73)</xsl:when>
-      <xsl:when test="$codice = 'RF14'"> – Rivendita di beni usati, di oggetti d'arte, d'antiquariato o da collezione (art. 36, DL 41/1995)</xsl:when>
-      <xsl:when test="$codice = 'RF15'"> – Agenzie di vendite all'asta di oggetti d'arte, antiquariato o da collezione (art. 40-bis, DL 41/1995)</xsl:when>
-      <xsl:when test="$codice = 'RF16'"> – IVA per cassa P.A. (art. 6, c. 5, DPR 633/72)</xsl:when>
-      <xsl:when test="$codice = 'RF17'"> – IVA per cassa (art. 32-bis, DL 83/2012)</xsl:when>
-      <xsl:when test="$codice = 'RF18'"> – Altro</xsl:when>
-      <xsl:when test="$codice = 'RF19'"> – Regime forfettario (art. 1, c. 54-89, L. 190/2014)</xsl:when>
-    </xsl:choose>
+    <xsl:call-template name="codice-descritto">
+      <xsl:with-param name="tabella" select="$regimi-fiscali"/>
+      <xsl:with-param name="codice" select="$codice"/>
+    </xsl:call-template>
   </xsl:template>
 
   <xsl:template name="tipo-ritenuta">
     <xsl:param name="codice"/>
-    <xsl:value-of select="$codice"/>
-    <xsl:choose>
-      <xsl:when test="$codice = 'RT01'"> – Ritenuta di acconto persone fisiche</xsl:when>
-      <xsl:when test="$codice = 'RT02'"> – Ritenuta di acconto persone giuridiche</xsl:when>
-      <xsl:when test="$codice = 'RT03'"> – Contributo INPS</xsl:when>
-      <xsl:when test="$codice = 'RT04'"> – Contributo ENASARCO</xsl:when>
-      <xsl:when test="$codice = 'RT05'"> – Contributo ENPAM</xsl:when>
-      <xsl:when test="$codice = 'RT06'"> – Altro contributo previdenziale</xsl:when>
-    </xsl:choose>
+    <xsl:call-template name="codice-descritto">
+      <xsl:with-param name="tabella" select="$tipi-ritenuta"/>
+      <xsl:with-param name="codice" select="$codice"/>
+    </xsl:call-template>
   </xsl:template>
 
-  <!-- The payment's cause, as the codes of the withholding agents'
-       certification (Certificazione Unica) name them. -->
   <xsl:template name="causale-pagamento">
     <xsl:param name="codice"/>
-    <xsl:value-of select="$codice"/>
-    <xsl:choose>
-      <xsl:when test="$codice = 'A'"> – Prestazioni di lavoro autonomo rientranti nell'esercizio di arte o professione abituale</xsl:when>
-      <xsl:when test="$codice = 'B'"> – Utilizzazione economica, da parte dell'autore o dell'inventore, di opere dell'ingegno, brevetti industriali e processi, formule o informazioni</xsl:when>
-      <xsl:when test="$codice = 'C'"> – Utili da contratti di associazione in partecipazione e di cointeressenza con apporto di solo lavoro</xsl:when>
-      <xsl:when test="$codice = 'D'"> – Utili spettanti ai soci promotori e ai soci fondatori delle società di capitali</xsl:when>
-      <xsl:when test="$codice = 'E'"> – Levata di protesti cambiari da parte dei segretari comunali</xsl:when>
-      <xsl:when test="$codice = 'G'"> – Indennità per la cessazione di attività sportiva professionale</xsl:when>
-      <xsl:when test="$codice = 'H'"> – Indennità per la cessazione dei rapporti di agenzia delle persone fisiche e delle società di persone</xsl:when>
-      <xsl:when test="$codice = 'I'"> – Indennità per la cessazione da funzioni notarili</xsl:when>
-      <xsl:when test="$codice = 'L'"> – Utilizzazione economica di opere dell'ingegno, brevetti e processi, percepita da aventi causa a titolo gratuito</xsl:when>
-      <xsl:when test="$codice = 'L1'"> – Utilizzazione economica di opere dell'ingegno, brevetti e processi, percepita da chi ha acquistato i diritti a titolo oneroso</xsl:when>
-      <xsl:when test="$codice = 'M'"> – Prestazioni di lavoro autonomo non esercitate abitualmente</xsl:when>
-      <xsl:when test="$codice = 'M1'"> – Redditi derivanti dall'assunzione di obblighi di fare, di non fare o permettere</xsl:when>
-      <xsl:when test="$codice = 'M2'"> – Prestazioni di lavoro autonomo non esercitate abitualmente con obbligo di iscrizione alla Gestione Separata ENPAPI</xsl:when>
-      <xsl:when test="$codice = 'N'"> – Indennità di trasferta, rimborsi forfetari, premi e compensi per attività sportive dilettantistiche</xsl:when>
-      <xsl:when test="$codice = 'O'"> – Prestazioni di lavoro autonomo non esercitate abitualmente, senza obbligo di iscrizione alla gestione separata</xsl:when>
-      <xsl:when test="$codice = 'O1'"> – Obblighi di fare, di non fare o permettere, senza obbligo di iscrizione alla gestione separata</xsl:when>
-      <xsl:when test="$codice = 'P'"> – Compensi a non residenti senza stabile organizzazione per l'uso di attrezzature industriali, commerciali o scientifiche in Italia</xsl:when>
-      <xsl:when test="$codice = 'Q'"> – Provvigioni ad agente o rappresentante di commercio monomandatario</xsl:when>
-      <xsl:when test="$codice = 'R'"> – Provvigioni ad agente o rappresentante di commercio plurimandatario</xsl:when>
-      <xsl:when test="$codice = 'S'"> – Provvigioni a commissionario</xsl:when>
-      <xsl:when test="$codice = 'T'"> – Provvigioni a mediatore</xsl:when>
-      <xsl:when test="$codice = 'U'"> – Provvigioni a procacciatore di affari</xsl:when>
-      <xsl:when test="$codice = 'V'"> – Provvigioni a incaricato per le vendite a domicilio o per la vendita porta a porta e ambulante di giornali</xsl:when>
-      <xsl:when test="$codice = 'V1'"> – Redditi da attività commerciali non esercitate abitualmente</xsl:when>
-      <xsl:when test="$codice = 'V2'"> – Prestazioni non esercitate abitualmente rese dagli incaricati alla vendita diretta a domicilio</xsl:when>
-      <xsl:when test="$codice = 'W'"> – Corrispettivi per prestazioni relative a contratti d'appalto (art. 25-ter DPR 600/73)</xsl:when>
-      <xsl:when test="$codice = 'X'"> – Canoni corrisposti nel 2004 da società o enti residenti a società o stabili organizzazioni di altri stati UE</xsl:when>
-      <xsl:when test="$codice = 'Y'"> – Canoni corrisposti dal 1° gennaio 2005 al 26 luglio 2005 da società o enti residenti</xsl:when>
-      <xsl:when test="$codice = 'Z'"> – Titolo diverso dai precedenti (fino al 2020)</xsl:when>
-      <xsl:when test="$codice = 'ZO'"> – Titolo diverso dai precedenti</xsl:when>
-    </xsl:choose>
+    <xsl:call-template name="codice-descritto">
+      <xsl:with-param name="tabella" select="$causali-pagamento"/>
+      <xsl:with-param name="codice" select="$codice"/>
+    </xsl:call-template>
   </xsl:template>
 
   <xsl:template name="tipo-cassa">
     <xsl:param name="codice"/>
-    <xsl:value-of select="$codice"/>
-    <xsl:choose>
-      <xsl:when test="$codice = 'TC01'"> – Cassa nazionale previdenza e assistenza avvocati e procuratori legali</xsl:when>
-      <xsl:when test="$codice = 'TC02'"> – Cassa previdenza dottori commercialisti</xsl:when>
-      <xsl:when test="$codice = 'TC03'"> – Cassa previdenza e assistenza geometri</xsl:when>
-      <xsl:when test="$codice = 'TC04'"> – Cassa nazionale previdenza e assistenza ingegneri e architetti liberi professionisti</xsl:when>
-      <xsl:when test="$codice = 'TC05'"> – Cassa nazionale del notariato</xsl:when>
-      <xsl:when test="$codice = 'TC06'"> – Cassa nazionale previdenza e assistenza ragionieri e periti commerciali</xsl:when>
-      <xsl:when test="$codice = 'TC07'"> – Ente nazionale assistenza agenti e rappresentanti di commercio (ENASARCO)</xsl:when>
-      <xsl:when test="$codice = 'TC08'"> – Ente nazionale previdenza e assistenza consulenti del lavoro (ENPACL)</xsl:when>
-      <xsl:when test="$codice = 'TC09'"> – Ente nazionale previdenza e assistenza medici (ENPAM)</xsl:when>
-      <xsl:when test="$codice = 'TC10'"> – Ente nazionale previdenza e assistenza farmacisti (ENPAF)</xsl:when>
-      <xsl:when test="$codice = 'TC11'"> – Ente nazionale previdenza e assistenza veterinari (ENPAV)</xsl:when>
-      <xsl:when test="$codice = 'TC12'"> – Ente nazionale previdenza e assistenza impiegati dell'agricoltura (ENPAIA)</xsl:when>
-      <xsl:when test="$codice = 'TC13'"> – Fondo previdenza impiegati imprese di spedizione e agenzie marittime</xsl:when>
-      <xsl:when test="$codice = 'TC14'"> – Istituto nazionale previdenza giornalisti italiani (INPGI)</xsl:when>
-      <xsl:when test="$codice = 'TC15'"> – Opera nazionale assistenza orfani sanitari italiani (ONAOSI)</xsl:when>
-      <xsl:when test="$codice = 'TC16'"> – Cassa autonoma assistenza integrativa giornalisti italiani (CASAGIT)</xsl:when>
-      <xsl:when test="$codice = 'TC17'"> – Ente previdenza periti industriali e periti industriali laureati (EPPI)</xsl:when>
-      <xsl:when test="$codice = 'TC18'"> – Ente previdenza e assistenza pluricategoriale (EPAP)</xsl:when>
-      <xsl:when test="$codice = 'TC19'"> – Ente nazionale previdenza e assistenza biologi (ENPAB)</xsl:when>
-      <xsl:when test="$codice = 'TC20'"> – Ente nazionale previdenza e assistenza professione infermieristica (ENPAPI)</xsl:when>
-      <xsl:when test="$codice = 'TC21'"> – Ente nazionale previdenza e assistenza psicologi (ENPAP)</xsl:when>
-      <xsl:when test="$codice = 'TC22'"> – INPS</xsl:when>
-    </xsl:choose>
+    <xsl:call-template name="codice-descritto">
+      <xsl:with-param name="tabella" select="$tipi-cassa"/>
+      <xsl:with-param name="codice" select="$codice"/>
+    </xsl:call-template>
   </xsl:template>
 
   <xsl:template name="modalita">
     <xsl:param name="codice"/>
+    <xsl:variable name="descrizione">
+      <xsl:call-template name="descrizione">
+        <xsl:with-param name="tabella" select="$modalita-pagamento"/>
+        <xsl:with-param name="codice" select="$codice"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="$codice = 'MP01'">Contanti</xsl:when>
-      <xsl:when test="$codice = 'MP02'">Assegno</xsl:when>
-      <xsl:when test="$codice = 'MP03'">Assegno circolare</xsl:when>
-      <xsl:when test="$codice = 'MP04'">Contanti presso Tesoreria</xsl:when>
-      <xsl:when test="$codice = 'MP05'">Bonifico</xsl:when>
-      <xsl:when test="$codice = 'MP06'">Vaglia cambiario</xsl:when>
-      <xsl:when test="$codice = 'MP07'">Bollettino bancario</xsl:when>
-      <xsl:when test="$codice = 'MP08'">Carta di pagamento</xsl:when>
-      <xsl:when test="$codice = 'MP09'">RID</xsl:when>
-      <xsl:when test="$codice = 'MP10'">RID utenze</xsl:when>
-      <xsl:when test="$codice = 'MP11'">RID veloce</xsl:when>
-      <xsl:when test="$codice = 'MP12'">RIBA</xsl:when>
-      <xsl:when test="$codice = 'MP13'">MAV</xsl:when>
-      <xsl:when test="$codice = 'MP14'">Quietanza erario</xsl:when>
-      <xsl:when test="$codice = 'MP15'">Giroconto su conti di contabilità speciale</xsl:when>
-      <xsl:when test="$codice = 'MP16'">Domiciliazione bancaria</xsl:when>
-      <xsl:when test="$codice = 'MP17'">Domiciliazione postale</xsl:when>
-      <xsl:when test="$codice = 'MP18'">Bollettino di c/c postale</xsl:when>
-      <xsl:when test="$codice = 'MP19'">SEPA Direct Debit</xsl:when>
-      <xsl:when test="$codice = 'MP20'">SEPA Direct Debit CORE</xsl:when>
-      <xsl:when test="$codice = 'MP21'">SEPA Direct Debit B2B</xsl:when>
-      <xsl:when test="$codice = 'MP22'">Trattenuta su somme già riscosse</xsl:when>
-      <xsl:when test="$codice = 'MP23'">PagoPA</xsl:when>
+      <xsl:when test="$descrizione != ''"><xsl:value-of select="$descrizione"/></xsl:when>
       <xsl:otherwise><xsl:value-of select="$codice"/></xsl:otherwise>
     </xsl:choose>
   </xsl:template>
