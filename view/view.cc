@@ -20,10 +20,10 @@ extern const unsigned long quillovar_view_stylesheet_size;
 namespace quillovar {
 namespace {
 
-// Where the program's stylesheet finds the extension function that gives the
-// link of an attachment: q:allegato(n) for the n-th Allegati block of the
-// first body, "" when no file was written for it. Stylesheets that do not
-// declare it are not affected.
+// Where the program's stylesheet finds its extension functions: q:allegato(n),
+// the link of the n-th Allegati block of the first body ("" when no file was
+// written for it), and q:somma(nodes, ...), the exact sum of amounts.
+// Stylesheets that do not declare the namespace are not affected.
 constexpr char kExtensionNamespace[] = "urn:quillovar:view";
 
 // The first line of libxml2's and libxslt's error output is a person's
