@@ -128,6 +128,26 @@ std::string_view XmlNode::RawValueOrEmpty() const {
   return text == nullptr ? std::string_view() : text->text_.raw();
 }
 
+const XmlNode* Descend(const XmlNode* node,
+                       std::initializer_list<std::string_view> path) {
+  for (std::string_view name : path) {
+    if (node == nullptr) return nullptr;
+    node = node->Child(name);
+  }
+  return node;
+}
+
+std::optional<std::string> XmlNode::JoinedText() const {
+  std::string joined;
+  for (const XmlNode* c = first_child_; c != nullptr; c = c->next_sibling_) {
+    if (c->kind_ == Kind::kElement) return std::nullopt;
+    if (c->kind_ == Kind::kText || c->kind_ == Kind::kCData) {
+      joined.append(c->text());
+    }
+  }
+  return joined;
+}
+
 namespace {
 
 // Separates the namespace URI from the local name in names Expat reports; a
