@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/move_and_open.h"
@@ -176,24 +177,37 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
   return to;
 }
 
-// Writes the readable page beside the final XML file, linking the files the
-// invoice step wrote; returns the page's name. Throws Error EViewError when
-// the page cannot be made, and the file errors when it cannot be written.
+// Writes the readable page of xml, the final XML file's bytes, beside it,
+// linking the files the invoice step wrote; returns the page's name. Throws
+// Error EViewError when the page cannot be made, and the file errors when it
+// cannot be written.
 std::string WriteInvoiceView(const std::string& xml_name,
                              const InvoiceStep& step,
                              const std::string& stylesheet) {
-  FileBytes xml;
-  if (const int error = FileBytes::Read(xml_name, &xml)) {
-    throw FileError("EFOpenError", "Cannot open file", xml_name, error);
-  }
   ViewRequest request;
   request.stylesheet_path = stylesheet;
-  request.attachment_folder = NamePart(WithoutExtension(xml_name));
-  request.attachment_names = step.attachments;
+  request.attachment_folder = NamePart(step.attachment_folder);
+  for (const AttachmentRecord& attachment : step.attachments) {
+    if (attachment.outcome == AttachmentOutcome::kWritten) {
+      request.attachment_files.push_back(
+          {attachment.element_ordinal, attachment.file_name});
+    }
+  }
   const std::string page = ViewPathFor(xml_name);
-  WriteView(page, xml.view(), request);
+  WriteView(page, step.xml_bytes.view(), request);
   return page;
 }
+
+// What the invoice step has to say reaches the user as message lines, at the
+// moment it happens.
+class InvoiceMessages : public InvoiceEvents {
+ public:
+  void NotAnInvoice() override { WriteLine("Non è una Fattura Elettronica."); }
+  void AttachmentNotDecoded(int block_number) override {
+    WriteLine("L'allegato " + std::to_string(block_number) +
+              " non è codificato Base64 correttamente.");
+  }
+};
 
 }  // namespace
 
@@ -224,13 +238,15 @@ void Run(int argc, char** argv) {
 
   std::string xml_name;
   InvoiceStep step;
+  InvoiceMessages messages;
+  const InvoiceOptions options{.rename = settings.rename};
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = invoice.file;
-    step = ProcessInvoice(xml_name, settings.rename);
+    step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
-    const FileBytes content = UnwrapEnvelope(invoice.file, xml_name);
-    step = ProcessInvoice(xml_name, settings.rename, content.view());
+    FileBytes content = UnwrapEnvelope(invoice.file, xml_name);
+    step = ProcessInvoice(xml_name, options, messages, std::move(content));
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }

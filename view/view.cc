@@ -164,15 +164,6 @@ XsltPtr<xmlDoc> ParseInvoice(const XsltApi& api, std::string_view xml,
   return doc;
 }
 
-bool IsBlank(const xmlChar* text) {
-  for (; text != nullptr && *text != 0; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool IsElement(const xmlNode* node, std::string_view local_name) {
   return node->type == XML_ELEMENT_NODE &&
          reinterpret_cast<const char*>(node->name) == local_name;
@@ -185,10 +176,26 @@ const xmlNode* FirstElement(const xmlNode* node, std::string_view local_name) {
   return nullptr;
 }
 
+// For each element ordinal, the first file written for that element, or
+// nullptr.
+std::vector<const std::string*> FirstFileByElement(
+    const std::vector<ViewAttachment>& files) {
+  std::vector<const std::string*> first;
+  for (const ViewAttachment& file : files) {
+    if (file.element_ordinal >= first.size()) {
+      first.resize(file.element_ordinal + 1, nullptr);
+    }
+    const std::string*& slot = first[file.element_ordinal];
+    if (slot == nullptr) slot = &file.file_name;
+  }
+  return first;
+}
+
 // The link of each Allegati child of the first body, in order, "" for one
-// that got no file. The attachment step numbers the nodes it visits from the
-// first Allegati on, whatever their name or kind, without the blank text its
-// document tree drops; the same walk here pairs its names with the blocks.
+// that got no file. Blocks are found by their place among the elements from
+// the first Allegati on, as the attachment step counted them: libxml2 merges
+// adjacent CDATA sections and keeps blank text that other parsers drop, so
+// only elements count the same in both trees.
 std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
                                        const ViewRequest& request) {
   std::vector<std::string> links;
@@ -197,19 +204,19 @@ std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
   if (root == nullptr) return links;
   const xmlNode* body = FirstElement(root->children, "FatturaElettronicaBody");
   if (body == nullptr) return links;
-  size_t visited = 0;
+  const std::vector<const std::string*> files =
+      FirstFileByElement(request.attachment_files);
+  size_t ordinal = 0;
   for (const xmlNode* n = FirstElement(body->children, "Allegati");
        n != nullptr; n = n->next) {
-    if (n->type == XML_TEXT_NODE && IsBlank(n->content)) continue;
+    if (n->type != XML_ELEMENT_NODE) continue;
     if (IsElement(n, "Allegati")) {
-      const bool written = visited < request.attachment_names.size() &&
-                           !request.attachment_names[visited].empty();
-      links.push_back(written
-                          ? AttachmentHref(request.attachment_folder,
-                                           request.attachment_names[visited])
-                          : std::string());
+      const bool written = ordinal < files.size() && files[ordinal] != nullptr;
+      links.push_back(
+          written ? AttachmentHref(request.attachment_folder, *files[ordinal])
+                  : std::string());
     }
-    ++visited;
+    ++ordinal;
   }
   return links;
 }

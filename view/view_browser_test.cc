@@ -112,7 +112,7 @@ TEST_F(ViewBrowserTest, NoScriptOfAHostileInvoiceRuns) {
   TempDir dir;
   ViewRequest request;
   request.attachment_folder = "fattura";
-  request.attachment_names = {"javascript_document.pdf"};
+  request.attachment_files = {{0, "javascript_document.pdf"}};
   WriteView(dir / "fattura.html", HostileInvoice(), request);
   const std::string dom = DumpDom(dir / "fattura.html");
   EXPECT_EQ(dom.find(kRanMark), std::string::npos);

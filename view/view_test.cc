@@ -342,10 +342,10 @@ std::string Invoice(
   return xml;
 }
 
-ViewRequest WithAttachments(std::vector<std::string> names) {
+ViewRequest WithAttachments(std::vector<ViewAttachment> files) {
   ViewRequest request;
   request.attachment_folder = "IT01234567890_00001";
-  request.attachment_names = std::move(names);
+  request.attachment_files = std::move(files);
   return request;
 }
 
@@ -514,7 +514,8 @@ TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
   // Block 2 wrote no file; block 3 clashed with block 1 and was written
   // under another name.
   const Page page(RenderView(
-      Invoice(), WithAttachments({"fattura.pdf", "", "fattura (2).pdf"})));
+      Invoice(),
+      WithAttachments({{0, "fattura.pdf"}, {2, "fattura (2).pdf"}})));
   EXPECT_EQ(
       page.All("//a/@href"),
       (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
@@ -525,15 +526,20 @@ TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
             "secondo.txt");
 }
 
-TEST(ViewTest, NamesArePairedWithBlocksAsTheAttachmentStepCountsThem) {
-  // The step counts every node after the first block (a comment, text), not
-  // only the blocks; blank text between blocks it never sees.
+TEST(ViewTest, BlocksArePairedWithFilesByTheirPlaceAmongElements) {
+  // Comments, text and CDATA between the blocks do not count; another
+  // element does, though it is no block.
   std::string xml = Invoice();
   const size_t second = xml.find("<Allegati><NomeAttachment>secondo.txt");
-  xml.insert(second, "<!-- nota -->\n  \n");
+  xml.insert(second,
+             "<!-- nota -->\n  testo <![CDATA[]]><![CDATA[]]>\n"
+             "<Altro/>\n");
   const Page page(RenderView(
-      xml,
-      WithAttachments({"fattura.pdf", "", "secondo.txt", "fattura (2).pdf"})));
+      xml, WithAttachments({{0, "fattura.pdf"},
+                            {2, "secondo.txt"},
+                            {3, "fattura (2).pdf"},
+                            // Only the first file of a block is its link.
+                            {3, "fattura (3).pdf"}})));
   EXPECT_EQ(
       page.All("//a/@href"),
       (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
@@ -549,7 +555,7 @@ TEST(ViewTest, AttachmentsOfLaterBodiesAreNotLinked) {
                      std::string("</FatturaElettronicaBody>").size();
   const std::string second = xml.substr(body, end - body);
   xml.insert(end, "\n" + second);
-  const Page page(RenderView(xml, WithAttachments({"fattura.pdf"})));
+  const Page page(RenderView(xml, WithAttachments({{0, "fattura.pdf"}})));
   EXPECT_EQ(page.Count("//div[contains(@class,'fattura')]"), 2u);
   EXPECT_EQ(page.Count("//table[@class='allegati']"), 2u);
   EXPECT_EQ(page.All("//a/@href"),
@@ -653,8 +659,9 @@ TEST(ViewTest, HostileTextsReachThePageAsText) {
       const std::string xml = Invoice({{mark, EscapeXml(payload.text)}});
       // The program writes no file for such a name; pretend it wrote one
       // under a cleaned name, so that the link is there to be looked at.
-      const Page page(RenderView(
-          xml, WithAttachments({"javascript_alert(1).pdf", "secondo.txt"})));
+      const Page page(
+          RenderView(xml, WithAttachments({{0, "javascript_alert(1).pdf"},
+                                           {1, "secondo.txt"}})));
       ASSERT_TRUE(page.parsed());
       EXPECT_EQ(page.errors(), 0);
       ExpectInert(page);
@@ -675,20 +682,19 @@ TEST(ViewTest, HostileTextsReachThePageAsText) {
 
 TEST(ViewTest, TenThousandAttachmentsRenderInLinearTime) {
   std::string blocks;
-  std::vector<std::string> names;
+  std::vector<ViewAttachment> files = {
+      {0, "fattura.pdf"}, {1, "secondo.txt"}, {2, "fattura (2).pdf"}};
   for (int i = 0; i < 10000; ++i) {
     std::string name = std::to_string(i);
     name.insert(0, 1, 'a').append(".pdf");
     blocks.append("<Allegati><NomeAttachment>")
         .append(name)
         .append("</NomeAttachment><Attachment>YQ==</Attachment></Allegati>");
-    names.push_back(name);
+    files.push_back({files.size(), name});
   }
   std::string xml = Invoice();
   xml.insert(xml.find("</FatturaElettronicaBody>"), blocks);
-  names.insert(names.begin(),
-               {"fattura.pdf", "secondo.txt", "fattura (2).pdf"});
-  const Page page(RenderView(xml, WithAttachments(names)));
+  const Page page(RenderView(xml, WithAttachments(files)));
   EXPECT_EQ(page.Count("//a"), 10003u);
   EXPECT_EQ(page.First("(//a/@href)[10003]"), "IT01234567890_00001/a9999.pdf");
 }

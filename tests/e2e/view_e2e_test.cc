@@ -104,6 +104,35 @@ TEST_F(ViewE2eTest, WritesThePageBesideTheXmlWithLinksToTheFilesWritten) {
             (std::vector<std::string>{"x", "x.html", "x.xml"}));
 }
 
+TEST_F(ViewE2eTest, EachBlockLinksItsOwnFileWhateverLiesBetween) {
+  // libxml2 merges the two CDATA sections into one node, where the program's
+  // own reader sees two: counting nodes, the fattura.pdf block linked to
+  // payload.html, which the same invoice wrote.
+  std::string xml = Invoice();
+  const std::string blocks =
+      "<Allegati><NomeAttachment>a.txt</NomeAttachment><Attachment>" +
+      EncodeBase64("a") +
+      "</Attachment></Allegati><![CDATA[]]><![CDATA[]]>"
+      "<Allegati><NomeAttachment>payload.html</NomeAttachment><Attachment>" +
+      EncodeBase64("<p>altro</p>") +
+      "</Attachment></Allegati>"
+      "<Allegati><NomeAttachment>fattura.pdf</NomeAttachment><Attachment>" +
+      EncodeBase64("%PDF-1") + "</Attachment></Allegati>";
+  const size_t first = xml.find("<Allegati>");
+  xml.replace(first, xml.find("</FatturaElettronicaBody>") - first, blocks);
+  WriteFile(Here("c.xml"), xml);
+  const RunResult r = Run({"/v", "c.xml"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string page = ReadFile(Here("c.html"));
+  for (const char* name : {"a.txt", "payload.html", "fattura.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string link = std::string("<a href=\"c/") + name +
+                             "\" class=\"allegato\">" + name + "</a>";
+    EXPECT_NE(page.find(link), std::string::npos);
+  }
+}
+
 TEST_F(ViewE2eTest, VisualizzaSwitchesTheViewOnAndOff) {
   struct Case {
     const char* what;
