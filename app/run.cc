@@ -6,7 +6,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/move_and_open.h"
@@ -17,7 +16,6 @@
 #include "invoice/xml_document.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "text/error.h"
 #include "text/path_text.h"
 #include "text/text_helpers.h"
 #include "view/view.h"
@@ -177,10 +175,10 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
   return to;
 }
 
-// Writes the readable page of xml, the final XML file's bytes, beside it,
-// linking the files the invoice step wrote; returns the page's name. Throws
-// Error EViewError when the page cannot be made, and the file errors when it
-// cannot be written.
+// Writes the readable page beside the final XML file xml_name, from the
+// bytes the invoice step parsed, linking the files the step wrote; returns
+// the page's name. Throws Error EViewError when the page cannot be made, and
+// the file errors when it cannot be written.
 std::string WriteInvoiceView(const std::string& xml_name,
                              const InvoiceStep& step,
                              const std::string& stylesheet) {
@@ -245,8 +243,8 @@ void Run(int argc, char** argv) {
     step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
-    FileBytes content = UnwrapEnvelope(invoice.file, xml_name);
-    step = ProcessInvoice(xml_name, options, messages, std::move(content));
+    step = ProcessInvoice(xml_name, options, messages,
+                          UnwrapEnvelope(invoice.file, xml_name));
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }

@@ -49,8 +49,8 @@ std::string Invoice(const std::string& allegati) {
 }
 
 std::string Block(const std::string& name, const std::string& content) {
-  return "<Allegati><NomeAttachment>" + name +
-         "</NomeAttachment><Attachment>" + content + "</Attachment></Allegati>";
+  return "<Allegati><NomeAttachment>" + name + "</NomeAttachment><Attachment>" +
+         content + "</Attachment></Allegati>";
 }
 
 // "block/ordinal name -> file (size) outcome" for each record.
@@ -72,9 +72,8 @@ TEST(ProcessInvoice, NotAnInvoiceIsReportedAndWritesNothing) {
   TempDir dir;
   WriteFile(dir / "x.xml", "<Ordine><Allegati/></Ordine>");
   RecordedEvents events(dir / "x");
-  const InvoiceStep step =
-      ProcessInvoice(dir / "x.xml", {.rename = true, .read_summary = true},
-                     events);
+  const InvoiceStep step = ProcessInvoice(
+      dir / "x.xml", {.rename = true, .read_summary = true}, events);
   EXPECT_FALSE(step.error);
   EXPECT_EQ(events.events, std::vector<std::string>{"not an invoice"});
   EXPECT_EQ(step.kind, InvoiceKind::kNotAnInvoice);
@@ -98,13 +97,13 @@ TEST(ProcessInvoice, AnUndecodableBlockIsReportedBetweenTheFilesAroundIt) {
   EXPECT_FALSE(step.error);
   EXPECT_EQ(events.events, std::vector<std::string>{"block 3 after a.txt"});
   EXPECT_EQ(step.kind, InvoiceKind::kOrdinary);
-  EXPECT_EQ(Show(step.attachments),
-            (std::vector<std::string>{
-                "1/0 a.txt [|] -> a.txt (3) written",
-                "3/1 b.txt [|] ->  (0) not Base64",
-                "4/2 c.txt [|] -> c.txt (1) written",
-            }));
-  EXPECT_EQ(ListFolder(dir / "x"), (std::vector<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(Show(step.attachments), (std::vector<std::string>{
+                                        "1/0 a.txt [|] -> a.txt (3) written",
+                                        "3/1 b.txt [|] ->  (0) not Base64",
+                                        "4/2 c.txt [|] -> c.txt (1) written",
+                                    }));
+  EXPECT_EQ(ListFolder(dir / "x"),
+            (std::vector<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(step.attachment_folder, dir / "x");
   // The bytes parsed come back, so that nobody reads the file again.
   EXPECT_EQ(step.xml_bytes.view(), xml);

@@ -69,8 +69,8 @@ void ReadAmounts(const XmlNode& body, InvoiceKind kind, BodySummary* out) {
       return;
     }
     ForEachChild(&goods, "DatiRiepilogo", [&](const XmlNode& summary) {
-      out->vat_summaries.push_back({Read(&summary, {"ImponibileImporto"}),
-                                    Read(&summary, {"Imposta"})});
+      out->vat_summaries.push_back(
+          {Read(&summary, {"ImponibileImporto"}), Read(&summary, {"Imposta"})});
     });
   });
 }

@@ -65,14 +65,14 @@ struct PaymentTerms {
 // One FatturaElettronicaBody. The first five are read from
 // DatiGenerali/DatiGeneraliDocumento; a simplified invoice has no total.
 struct BodySummary {
-  OptionalText document_type;  // TipoDocumento
-  OptionalText number;         // Numero
-  OptionalText date;           // Data
-  OptionalText currency;       // Divisa
-  OptionalText total;          // ImportoTotaleDocumento
-  std::vector<VatSummary> vat_summaries;        // ordinary invoices
+  OptionalText document_type;                    // TipoDocumento
+  OptionalText number;                           // Numero
+  OptionalText date;                             // Data
+  OptionalText currency;                         // Divisa
+  OptionalText total;                            // ImportoTotaleDocumento
+  std::vector<VatSummary> vat_summaries;         // ordinary invoices
   std::vector<SimplifiedLine> simplified_lines;  // simplified invoices
-  std::vector<PaymentTerms> payments;           // DatiPagamento, in order
+  std::vector<PaymentTerms> payments;            // DatiPagamento, in order
 };
 
 struct InvoiceSummary {

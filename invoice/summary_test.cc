@@ -15,9 +15,7 @@ namespace {
 
 using testing::DataPath;
 
-std::string Show(const OptionalText& text) {
-  return text ? *text : "(none)";
-}
+std::string Show(const OptionalText& text) { return text ? *text : "(none)"; }
 
 std::string Show(const PartySummary& p) {
   return Show(p.company_name) + "|" + Show(p.first_name) + "|" +
