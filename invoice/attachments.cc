@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/files.h"
 #include "text/base64.h"
@@ -66,10 +67,11 @@ std::optional<uint64_t> WriteDecoded(const std::string& path,
   return size;
 }
 
-// Writes the file of one Attachment whose texts are in *record (an
-// attachment without a name gets none), and sets its outcome.
-void WriteAttachment(std::string_view text, const std::string& folder,
-                     WrittenNames* written, AttachmentRecord* record) {
+// Writes the file of one Attachment, named after record->name (an
+// attachment without a name gets none) and format, and sets its outcome.
+void WriteAttachment(std::string_view text, std::string_view format,
+                     const std::string& folder, WrittenNames* written,
+                     AttachmentRecord* record) {
   if (record->name.empty()) {
     record->outcome = DecodedBase64Size(text) ? AttachmentOutcome::kNoName
                                               : AttachmentOutcome::kNotBase64;
@@ -77,7 +79,7 @@ void WriteAttachment(std::string_view text, const std::string& folder,
   }
   std::string file_name = CleanFileName(record->name);
   if (file_name.find('.') == std::string::npos) {
-    file_name.append(".").append(CleanFileName(record->format));
+    file_name.append(".").append(CleanFileName(format));
   }
   file_name = written->Unused(file_name);
   const std::optional<uint64_t> size = WriteDecoded(folder + file_name, text);
@@ -100,10 +102,15 @@ class BlockWalk {
       : folder_(folder), events_(events), records_(records) {}
 
   void Visit(const XmlNode& block, int block_number, size_t ordinal) {
-    // Texts read so far; a name is used up by the Attachment after it.
-    AttachmentRecord texts;
-    texts.block_number = block_number;
-    texts.element_ordinal = ordinal;
+    AttachmentRecord fresh;
+    fresh.block_number = block_number;
+    fresh.element_ordinal = ordinal;
+    // A record takes the texts read since the block's previous Attachment,
+    // so that each text is copied once however many Attachments follow it.
+    // A file name takes the block's last FormatoAttachment, as it always
+    // has.
+    AttachmentRecord texts = fresh;
+    std::string_view format;
     bool attachment_met = false;
     for (const XmlNode* child = block.first_child(); child != nullptr;
          child = child->next_sibling()) {
@@ -114,24 +121,26 @@ class BlockWalk {
       if (EqualsIgnoringAsciiCase(local, "NomeAttachment")) {
         texts.name = child->ValueOrEmpty();
       } else if (EqualsIgnoringAsciiCase(local, "FormatoAttachment")) {
-        texts.format = child->ValueOrEmpty();
+        format = child->ValueOrEmpty();
+        texts.format = format;
       } else if (EqualsIgnoringAsciiCase(local, "DescrizioneAttachment")) {
-        // Only kept for the caller: an odd description never ends the run.
+        // Only reported: an odd description never ends the run.
         texts.description = child->JoinedText().value_or("");
       } else if (EqualsIgnoringAsciiCase(local, "Attachment")) {
         attachment_met = true;
-        Attachment(*child, texts);
-        texts.name.clear();
+        Attachment(*child, format, std::exchange(texts, fresh));
       }
     }
     if (!attachment_met) records_->push_back(std::move(texts));
   }
 
  private:
-  void Attachment(const XmlNode& attachment, AttachmentRecord record) {
+  void Attachment(const XmlNode& attachment, std::string_view format,
+                  AttachmentRecord record) {
     // Line breaks are stripped before decoding, so their form does not
     // matter and the text need not be copied.
-    WriteAttachment(attachment.RawValueOrEmpty(), folder_, &written_, &record);
+    WriteAttachment(attachment.RawValueOrEmpty(), format, folder_, &written_,
+                    &record);
     const int block_number = record.block_number;
     const bool decoded = record.outcome != AttachmentOutcome::kNotBase64;
     records_->push_back(std::move(record));

@@ -30,9 +30,13 @@ struct AttachmentRecord {
   // or merges text and CDATA, so another parser's tree of the same document
   // finds the same element by it.
   size_t element_ordinal = 0;
-  std::string name;         // NomeAttachment before it in the block
-  std::string format;       // FormatoAttachment before it in the block
-  std::string description;  // DescrizioneAttachment before it, as text
+  // NomeAttachment, FormatoAttachment and DescrizioneAttachment (its text
+  // joined, "" when it holds elements) as given in the block after its
+  // previous Attachment; "" when not given there. A file without a dot in
+  // its name still takes the block's last format before it.
+  std::string name;
+  std::string format;
+  std::string description;
   AttachmentOutcome outcome = AttachmentOutcome::kNoContent;
   std::string file_name;  // in the folder; empty unless written
   uint64_t size = 0;      // bytes written

@@ -120,7 +120,10 @@ TEST(ProcessInvoice, EveryAttachmentOfEveryBlockIsRecorded) {
           "<FormatoAttachment>PDF</FormatoAttachment>"
           "<DescrizioneAttachment>Copia</DescrizioneAttachment>"
           "<Attachment>YWI=</Attachment>"
-          // A second Attachment in one block has no name of its own.
+          // A second Attachment in one block has no name of its own; a
+          // third has, and takes the block's format into its file name.
+          "<Attachment>YQ==</Attachment>"
+          "<NomeAttachment>bis</NomeAttachment>"
           "<Attachment>YQ==</Attachment></Allegati>" +
           "<Allegati><NomeAttachment>nota</NomeAttachment>"
           "<FormatoAttachment>TXT</FormatoAttachment>"
@@ -138,13 +141,15 @@ TEST(ProcessInvoice, EveryAttachmentOfEveryBlockIsRecorded) {
             (std::vector<std::string>{
                 "1/0 fattura.pdf [|] -> fattura.pdf (1) written",
                 "2/1 fattura.pdf [PDF|Copia] -> fattura (2).pdf (2) written",
-                "2/1  [PDF|Copia] ->  (0) no name",
+                // Each text goes into the record of the next Attachment.
+                "2/1  [|] ->  (0) no name",
+                "2/1 bis [|] -> bis.PDF (1) written",
                 "3/2 nota [TXT|] -> nota.TXT (1) written",
                 "4/3 vuoto.pdf [|] ->  (0) no content",
                 "5/4 niente.pdf [|] ->  (0) not Base64",
             }));
   EXPECT_EQ(events.events,
-            std::vector<std::string>{"block 5 after fattura (2).pdf "
+            std::vector<std::string>{"block 5 after bis.PDF fattura (2).pdf "
                                      "fattura.pdf nota.TXT"});
   EXPECT_EQ(ReadFile(dir / "x Rossi Srl 2024-03-05 7/fattura (2).pdf"), "ab");
 }
