@@ -9,7 +9,7 @@
 #include "invoice/attachments.h"
 #include "invoice/invoice_events.h"
 #include "invoice/summary.h"
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 
