@@ -28,5 +28,5 @@ for i in 1 3 5 7
     complete -c quillovar -n __quillovar_switches_allowed -s $letter -d $help
 end
 
-complete -c quillovar -n __quillovar_switches_allowed -s h -l help -d 'mostra l\'aiuto'
+complete -c quillovar -n __quillovar_switches_allowed -l help -d 'mostra l\'aiuto'
 complete -c quillovar -n __quillovar_switches_allowed -l version -d 'mostra la versione'
