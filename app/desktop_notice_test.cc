@@ -24,12 +24,13 @@ TEST(NotificationBody, ShowsTheTextAsItIs) {
       {"UTF-8 stays", "Non \xC3\xA8 \xE2\x82\xAC \xF0\x9F\x93\x84",
        "Non \xC3\xA8 \xE2\x82\xAC \xF0\x9F\x93\x84"},
       // notify-send refuses a body that is not UTF-8.
-      {"a Latin-1 byte becomes U+FFFD", "perch\xE8 ok",
-       "perch\xEF\xBF\xBD ok"},
-      {"an overlong form is no character", "\xC0\xBC", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a Latin-1 byte becomes U+FFFD", "perch\xE8 ok", "perch\xEF\xBF\xBD ok"},
+      {"an overlong form is no character", "\xC0\xBC",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"a surrogate is no character", "\xED\xA0\x80",
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"a sequence cut short at the end", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a sequence cut short at the end", "a\xE2\x82",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rule);

@@ -40,17 +40,17 @@ void WriteUsageAndSwitches(std::string_view program_line) {
   WriteLine(
       "Estrae gli allegati da una fattura elettronica (.xml o .xml.p7m),");
   WriteLine("togliendo la firma senza verificarla.");
-  WriteLine("Attenzione: sovrascrive SENZA AVVISARE i file con lo stesso nome.");
+  WriteLine(
+      "Attenzione: sovrascrive SENZA AVVISARE i file con lo stesso nome.");
   WriteLine("");
   WriteLine("Uso: quillovar [OPZIONI] [--] FILE");
   WriteLine("     quillovar --help | --version");
   WriteLine("");
   WriteLine("Opzioni, in qualsiasi ordine, maiuscole o minuscole:");
   for (const Switch& s : Switches()) {
-    const std::string forms = s.slash.empty()
-                                  ? std::string(s.dash)
-                                  : std::string(s.slash) + ", " +
-                                        std::string(s.dash);
+    const std::string forms =
+        s.slash.empty() ? std::string(s.dash)
+                        : std::string(s.slash) + ", " + std::string(s.dash);
     WriteOption(forms, s.help);
   }
   WriteOption("--",
@@ -64,8 +64,9 @@ void WriteUsageAndSwitches(std::string_view program_line) {
 
 void WriteExitCodes() {
   WriteLine("Codici di uscita:");
-  WriteLine("  0  fatto, anche quando il file non è una fattura; --help, "
-            "--version");
+  WriteLine(
+      "  0  fatto, anche quando il file non è una fattura; --help, "
+      "--version");
   WriteLine("  1  nessun argomento (testo d'uso), oppure un errore, descritto");
   WriteLine("     su standard error");
   WriteLine("  2  nessun file esistente indicato");
@@ -77,7 +78,8 @@ void WriteExitCodes() {
 }
 
 void WriteSettingsPlaces() {
-  WriteLine("File di impostazioni: si legge il primo che esiste, e solo quello:");
+  WriteLine(
+      "File di impostazioni: si legge il primo che esiste, e solo quello:");
   int number = 0;
   for (const SettingsPlace& place : SettingsPlaces()) {
     std::string line = "  " + std::to_string(++number) + ". ";
@@ -107,8 +109,8 @@ void WriteHelp(std::string_view program_line) {
   WriteLine("");
   WriteSettingsPlaces();
   WriteLine("");
-  WriteLine("Manuale completo: man quillovar (in " + std::string(kManualFolder) +
-            ").");
+  WriteLine("Manuale completo: man quillovar (in " +
+            std::string(kManualFolder) + ").");
 }
 
 std::string VersionLine(std::string_view program_line) {

@@ -45,7 +45,8 @@ class CommandLineE2E : public ::testing::Test {
     for (const char* folder : {"here", "archive", "opener"}) {
       std::filesystem::create_directory(root_ / folder);
     }
-    std::filesystem::copy_file(SamplePath(), root_ / (std::string("here/") + kSample));
+    std::filesystem::copy_file(SamplePath(),
+                               root_ / (std::string("here/") + kSample));
     WriteFile(root_ / "settings.ini",
               "[Opzioni]\nDestinazione=" + (root_ / "archive") + "\n");
     WriteFile(root_ / "opener/xdg-open",
@@ -96,7 +97,9 @@ TEST_F(CommandLineE2E, DashSwitchesMeanTheSlashOnes) {
        {"-s", kSample},
        {},
        {"IT01234567890_00001", "IT01234567890_00001.xml", kSample}},
-      {"the forms mix", {"/r", "-v", kSample}, {kRenamed, page, xml, kSample},
+      {"the forms mix",
+       {"/r", "-v", kSample},
+       {kRenamed, page, xml, kSample},
        {}},
   };
   for (const auto& row : rows) {
@@ -155,8 +158,7 @@ TEST_F(CommandLineE2E, HelpSaysEverythingAUserNeeds) {
       "Questa esecuzione legge <" + (root_ / "settings.ini") + ">.",
   };
   for (const std::string& line : expected) {
-    EXPECT_TRUE(Contains(lines, line)) << "missing: " << line << "\n"
-                                       << r.out;
+    EXPECT_TRUE(Contains(lines, line)) << "missing: " << line << "\n" << r.out;
   }
   EXPECT_TRUE(lines.back().starts_with("Manuale completo: man quillovar (in /"))
       << lines.back();
