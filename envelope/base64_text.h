@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 

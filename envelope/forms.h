@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "envelope/layer.h"
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 

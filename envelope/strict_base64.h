@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 

@@ -174,9 +174,7 @@ Unwrapped UnwrapEnvelope(const std::string& envelope_name,
                          const UnwrapOptions& options) {
   FileBytes envelope;
   if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
-    throw Error("EFOpenError", "Cannot open file \"" +
-                                   AbsolutePath(envelope_name) + "\". " +
-                                   ErrnoMessage(error));
+    throw FileError("EFOpenError", "Cannot open file", envelope_name, error);
   }
   InitCryptoLibrary();
   std::vector<EnvelopeLayer> layers;

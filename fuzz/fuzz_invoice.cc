@@ -14,6 +14,13 @@
 
 namespace {
 
+// The fuzzer looks for crashes, not at what the step has to say.
+class Silent : public quillovar::InvoiceEvents {
+ public:
+  void NotAnInvoice() override {}
+  void AttachmentNotDecoded(int) override {}
+};
+
 const std::string& Scratch() {
   static const std::string path = [] {
     std::string pattern =
@@ -30,9 +37,12 @@ const std::string& Scratch() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& scratch = Scratch();
   // Errors are returned in the step and expected.
-  quillovar::ProcessInvoice(
-      scratch + "/inv.xml", false,
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  // The summary is read too, so that its reads meet the same inputs.
+  Silent events;
+  quillovar::ProcessInvoice(scratch + "/inv.xml",
+                            {.rename = false, .read_summary = true}, events,
+                            quillovar::FileBytes(std::string_view(
+                                reinterpret_cast<const char*>(data), size)));
   // Everything written must be inside the scratch folder's "inv" folder.
   std::error_code ignored;
   for (const auto& entry :

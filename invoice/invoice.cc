@@ -1,26 +1,15 @@
 #include "invoice/invoice.h"
 
 #include <memory>
+#include <utility>
 
-#include "invoice/attachments.h"
 #include "invoice/xml_document.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "text/path_text.h"
 #include "text/text_helpers.h"
 
 namespace quillovar {
 namespace {
-
-// Follows a path of child elements; nullptr as soon as one is missing.
-const XmlNode* Descend(const XmlNode* node,
-                       std::initializer_list<std::string_view> path) {
-  for (std::string_view name : path) {
-    if (node == nullptr) return nullptr;
-    node = node->Child(name);
-  }
-  return node;
-}
 
 // The supplier's names: the company name, or surname and first name of a
 // person, as children of one element. nullopt when they are missing.
@@ -74,33 +63,44 @@ std::string NewName(const std::string& xml_name, const std::string& suffix) {
   return std::string(stem) + suffix + ".xml";
 }
 
-// The step up to its first error: fills *step as it goes, so that what was
-// computed before an error is still known.
-void RunInvoiceStep(const std::string& xml_name, bool rename,
-                    std::optional<std::string_view> content,
-                    InvoiceStep* step) {
-  const std::unique_ptr<XmlDocument> document =
-      content ? XmlDocument::Parse(*content) : XmlDocument::LoadFile(xml_name);
-  const XmlNode& root = *document->root();
+InvoiceKind KindOf(const XmlNode& root) {
+  if (EqualsIgnoringAsciiCase(root.local_name(), "FatturaElettronica")) {
+    return InvoiceKind::kOrdinary;
+  }
   // Simplified invoices (for small amounts) carry attachments, date and
   // number in the same places; only the supplier is named differently.
-  const bool simplified = EqualsIgnoringAsciiCase(
-      root.local_name(), "FatturaElettronicaSemplificata");
-  if (!simplified &&
-      !EqualsIgnoringAsciiCase(root.local_name(), "FatturaElettronica")) {
-    WriteLine("Non è una Fattura Elettronica.");
+  if (EqualsIgnoringAsciiCase(root.local_name(),
+                              "FatturaElettronicaSemplificata")) {
+    return InvoiceKind::kSimplified;
+  }
+  return InvoiceKind::kNotAnInvoice;
+}
+
+// The step up to its first error: fills *step as it goes, so that what was
+// learnt before an error is still known.
+void RunInvoiceStep(const XmlNode& root, const std::string& xml_name,
+                    const InvoiceOptions& options, InvoiceEvents& events,
+                    InvoiceStep* step) {
+  const InvoiceKind kind = KindOf(root);
+  step->kind = kind;
+  if (kind == InvoiceKind::kNotAnInvoice) {
+    events.NotAnInvoice();
     return;
   }
+  if (options.read_summary) {
+    step->summary = ReadInvoiceSummary(root, kind);
+  }
 
+  const bool simplified = kind == InvoiceKind::kSimplified;
   std::string supplier;
-  if (rename) {
+  if (options.rename) {
     std::optional<std::string> found = ReadSupplier(root, simplified);
     if (!found) return;
     supplier = std::move(*found);
   }
   const XmlNode* body = root.Child("FatturaElettronicaBody");
   if (body == nullptr) return;
-  if (rename) {
+  if (options.rename) {
     const std::optional<DateAndNumber> found = ReadDateAndNumber(*body);
     if (!found) return;
     step->new_name = NewName(xml_name, " " + CleanFileName(supplier) + " " +
@@ -108,24 +108,32 @@ void RunInvoiceStep(const std::string& xml_name, bool rename,
                                            CleanFileName(found->number));
   }
 
-  const std::string folder(WithoutExtension(step->new_name.value_or(xml_name)));
+  step->attachment_folder = WithoutExtension(step->new_name.value_or(xml_name));
+  const std::string& folder = step->attachment_folder;
   if (!IsFolder(folder)) {
     // A failure shows when the first attachment is written.
     CreateFolder(folder);
   }
-  step->attachments = ExtractAttachments(*body, folder + "/");
+  ExtractAttachments(*body, folder + "/", events, &step->attachments);
 }
 
 }  // namespace
 
-InvoiceStep ProcessInvoice(const std::string& xml_name, bool rename,
-                           std::optional<std::string_view> content) {
+InvoiceStep ProcessInvoice(const std::string& xml_name,
+                           const InvoiceOptions& options, InvoiceEvents& events,
+                           std::optional<FileBytes> content) {
   InvoiceStep step;
   try {
-    RunInvoiceStep(xml_name, rename, content, &step);
+    const std::unique_ptr<XmlDocument> document =
+        content ? XmlDocument::Parse(content->view())
+                : XmlDocument::LoadFile(xml_name);
+    RunInvoiceStep(*document->root(), xml_name, options, events, &step);
+    if (!content) step.xml_bytes = document->TakeInput();
   } catch (...) {
     step.error = std::current_exception();
   }
+  // The document that pointed into content is gone.
+  if (content) step.xml_bytes = std::move(*content);
   return step;
 }
 

@@ -64,8 +64,23 @@ std::string_view LineBytes(std::string_view source, const Encoding& e,
   return text.substr(pos, end - pos);
 }
 
-// bytes converted to UTF-8, each code unit that does not convert as U+FFFD,
-// stopping after kCharacters characters.
+// Whether the UTF-8 character utf8 is a control character that a terminal
+// acts on instead of showing (ESC starts sequences that retitle or clear
+// it, BEL rings): the C0 controls but tab, DEL, and the C1 controls. The
+// quoted line comes from a stranger's file and goes to a person's terminal.
+bool IsTerminalControl(std::string_view utf8) {
+  if (utf8.size() == 1) {
+    const unsigned char c = static_cast<unsigned char>(utf8[0]);
+    return (c < 0x20 && c != '\t') || c == 0x7F;
+  }
+  // U+0080 to U+009F: C2 80 to C2 9F.
+  return utf8.size() == 2 && utf8[0] == '\xC2' &&
+         static_cast<unsigned char>(utf8[1]) <= 0x9F;
+}
+
+// bytes converted to UTF-8, each code unit that does not convert and each
+// terminal control character as U+FFFD, stopping after kCharacters
+// characters.
 std::string FirstCharactersAsUtf8(std::string_view bytes, const Encoding& e) {
   const IconvPtr cd = OpenIconv("UTF-8", e.name.c_str());
   std::string out;
@@ -93,11 +108,15 @@ std::string FirstCharactersAsUtf8(std::string_view bytes, const Encoding& e) {
       }
       in_step += e.unit;  // an incomplete sequence: take one unit more
     }
+    const std::string_view converted(buffer,
+                                     static_cast<size_t>(out_ptr - buffer));
     if (rc == static_cast<size_t>(-1)) {
       out.append(kReplacement);
       in_step = e.unit;
+    } else if (IsTerminalControl(converted)) {
+      out.append(kReplacement);
     } else {
-      out.append(buffer, out_ptr);
+      out.append(converted);
     }
     in += in_step;
     in_left -= in_step;

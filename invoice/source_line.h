@@ -12,7 +12,8 @@ namespace quillovar {
 // Lines end at CR, LF or CR LF, as the parser counts them. The encoding is
 // the one a byte order mark, or UTF-16 without one, shows; else declared
 // (the XML declaration's, empty when there was none); else UTF-8. Bytes that
-// do not convert become U+FFFD, so the result is always valid UTF-8.
+// do not convert become U+FFFD, so the result is always valid UTF-8, and so
+// do the control characters a terminal would act on (C0 but tab, DEL, C1).
 std::string SourceLine(std::string_view source, std::string_view declared,
                        unsigned long line);
 

@@ -54,5 +54,47 @@ TEST(SourceLine, QuotesTheLineInUtf8WhateverTheEncoding) {
   }
 }
 
+// The line goes to a terminal: a control character in it must not clear
+// the screen, retitle the window or colour what follows.
+TEST(SourceLine, ControlCharactersAreNotQuoted) {
+  const struct {
+    std::string source;
+    std::string declared;
+    std::string expected;
+    const char* rule;
+  } cases[] = {
+      {"<r>\x1B]0;x\x07</r>", "", "<r>"s + kBad + "]0;x" + kBad + "</r>",
+       "ESC and BEL, a window title"},
+      {"<r>\x1B[2J\x1B[32mok</r>", "",
+       "<r>"s + kBad + "[2J" + kBad + "[32mok</r>",
+       "screen clearing and colour"},
+      {"<r>\0\x01\x0B\x0C\x1F</r>"s, "",
+       "<r>"s + kBad + kBad + kBad + kBad + kBad + "</r>",
+       "every other C0 control, NUL included"},
+      {"<r>\t</r>", "", "<r>\t</r>", "tab stays"},
+      {"<r>\x7F</r>", "", "<r>"s + kBad + "</r>", "DEL"},
+      {"<r>\xC2\x80\xC2\x9B</r>", "", "<r>"s + kBad + kBad + "</r>",
+       "C1 controls in UTF-8 (CSI among them)"},
+      {"<r>\xC2\xA0\xC2\xBB</r>", "", "<r>\xC2\xA0\xC2\xBB</r>",
+       "the characters after the C1 block stay (no-break space, guillemet)"},
+      {"<r>\x9B</r>", "ISO-8859-1", "<r>"s + kBad + "</r>",
+       "a C1 control from a single-byte encoding"},
+      {"<r>\x9B</r>", "windows-1252", "<r>\xE2\x80\xBA</r>",
+       "windows-1252's 9B is a quotation mark, not a control"},
+      {"\xFF\xFE<\0\x1B\0>\0"s, "", "<"s + kBad + ">", "ESC in UTF-16"},
+      {std::string(50, '\x1B'), "",
+       [] {
+         std::string forty;
+         for (int i = 0; i < 40; ++i) forty += kBad;
+         return forty;
+       }(),
+       "a replaced control counts as one of the 40 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(SourceLine(c.source, c.declared, 1), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace quillovar

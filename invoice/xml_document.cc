@@ -128,6 +128,26 @@ std::string_view XmlNode::RawValueOrEmpty() const {
   return text == nullptr ? std::string_view() : text->text_.raw();
 }
 
+const XmlNode* Descend(const XmlNode* node,
+                       std::initializer_list<std::string_view> path) {
+  for (std::string_view name : path) {
+    if (node == nullptr) return nullptr;
+    node = node->Child(name);
+  }
+  return node;
+}
+
+std::optional<std::string> XmlNode::JoinedText() const {
+  std::string joined;
+  for (const XmlNode* c = first_child_; c != nullptr; c = c->next_sibling_) {
+    if (c->kind_ == Kind::kElement) return std::nullopt;
+    if (c->kind_ == Kind::kText || c->kind_ == Kind::kCData) {
+      joined.append(c->text());
+    }
+  }
+  return joined;
+}
+
 namespace {
 
 // Separates the namespace URI from the local name in names Expat reports; a
@@ -409,8 +429,7 @@ std::unique_ptr<XmlDocument> XmlDocument::LoadFile(const std::string& path) {
   auto document = std::make_unique<XmlDocument>();
   const int error = FileBytes::Read(path, &document->input_);
   if (error != 0) {
-    throw Error("EDOMParseError", "Cannot open file \"" + AbsolutePath(path) +
-                                      "\". " + ErrnoMessage(error));
+    throw FileError("EDOMParseError", "Cannot open file", path, error);
   }
   const std::string_view bytes = document->input_.view();
   return Build(std::move(document), bytes, true);

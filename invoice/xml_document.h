@@ -23,11 +23,14 @@
 
 #include <cstddef>
 #include <deque>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/files.h"
+#include "platform/file_bytes.h"
 
 namespace quillovar {
 
@@ -106,6 +109,12 @@ class XmlNode {
   // too long to copy.
   std::string_view RawValueOrEmpty() const;
 
+  // The element's text and CDATA children joined, comments and processing
+  // instructions left out; empty text for an element without content, and
+  // nullopt when it holds an element. Never throws an Error: for texts that
+  // are only reported, which must not end a run.
+  std::optional<std::string> JoinedText() const;
+
  private:
   friend class XmlDocument;
   friend class XmlTreeBuilder;
@@ -138,6 +147,12 @@ class XmlDocument {
   // The document element; never nullptr for a loaded document.
   const XmlNode* root() const { return root_; }
 
+  // Hands over the bytes LoadFile read (empty for Parse), so that a caller
+  // can use them after the document without reading the file again. The
+  // tree's texts point into them: they stay valid only while the returned
+  // bytes live.
+  FileBytes TakeInput() { return std::move(input_); }
+
  private:
   friend class XmlTreeBuilder;
 
@@ -149,6 +164,11 @@ class XmlDocument {
   std::deque<XmlNode> nodes_;
   XmlNode* root_ = nullptr;
 };
+
+// Follows a path of child elements (looked up as XmlNode::Child does) from
+// node; nullptr as soon as one is missing, or when node is nullptr.
+const XmlNode* Descend(const XmlNode* node,
+                       std::initializer_list<std::string_view> path);
 
 // The version of the Expat the program runs with ("expat_2.5.0").
 std::string XmlParserVersion();

@@ -1,12 +1,11 @@
 #include "platform/console.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/io.h"
 #include "platform/program_path.h"
 #include "text/path_text.h"
 
@@ -102,29 +101,6 @@ void EndRun(int code) {
 
 void WriteWarning(std::string_view text) {
   WriteAll(STDERR_FILENO, std::string(text) + "\n");
-}
-
-namespace {
-
-// Only async-signal-safe calls here: a prepared text, write and _exit.
-constexpr char kCutShortReport[] =
-    "Exception EReadError in module quillovar at 00000000.\n"
-    "A file was cut short while it was being read.\n\n";
-
-void OnBusError(int) {
-  ssize_t ignored =
-      write(STDERR_FILENO, kCutShortReport, sizeof kCutShortReport - 1);
-  (void)ignored;
-  _exit(1);
-}
-
-}  // namespace
-
-void ReportCutShortFiles() {
-  struct sigaction action {};
-  action.sa_handler = OnBusError;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGBUS, &action, nullptr);
 }
 
 void EndRunWithReport(const Error& error) {

@@ -34,11 +34,6 @@ void WriteWarning(std::string_view text);
 // and ends the process with code 1.
 [[noreturn]] void EndRunWithReport(const Error& error);
 
-// Makes a mapped input file that someone else cuts short while it is read
-// (SIGBUS) end the run with the report of EReadError "A file was cut short
-// while it was being read." and code 1, instead of a crash.
-void ReportCutShortFiles();
-
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_PLATFORM_CONSOLE_H_

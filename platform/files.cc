@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,8 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "text/error.h"
-#include "text/large_buffer.h"
+#include "platform/io.h"
 #include "text/path_text.h"
 
 namespace quillovar {
@@ -33,21 +31,16 @@ std::string ErrnoMessage(int error) {
   return strerror_r(error, buffer, sizeof buffer);
 }
 
+Error FileError(std::string kind, std::string_view action,
+                const std::string& path, int error) {
+  return Error(std::move(kind), std::string(action) + " \"" +
+                                    AbsolutePath(path) + "\". " +
+                                    ErrnoMessage(error));
+}
+
 std::string FolderOrWorkingFolder(std::string_view path) {
   const std::string_view folder = FolderPart(path);
   return folder.empty() ? std::string("./") : std::string(folder);
-}
-
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -66,88 +59,7 @@ int ReadWholeFile(const std::string& path, std::string* out) {
   if (!fd.is_valid()) {
     return errno;
   }
-  struct stat st;
-  const bool sized = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-  // One byte more than the size, so that the end shows without a regrowth.
-  out->resize(sized ? static_cast<size_t>(st.st_size) + 1 : 65536);
-  size_t used = 0;
-  for (;;) {
-    if (used == out->size()) {
-      out->resize(out->size() * 2);
-    }
-    const ssize_t n = read(fd.get(), out->data() + used, out->size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  out->resize(used);
-  return 0;
-}
-
-FileBytes::FileBytes(std::string_view bytes) {
-  if (bytes.empty()) return;
-  owned_ = AllocateLarge(bytes.size());
-  std::memcpy(owned_.get(), bytes.data(), bytes.size());
-  view_ = std::string_view(owned_.get(), bytes.size());
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : mapped_(std::move(other.mapped_)),
-      owned_(std::move(other.owned_)),
-      view_(std::exchange(other.view_, {})) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  // Taken before the storage it may point into is released.
-  const std::string_view view = std::exchange(other.view_, {});
-  mapped_ = std::move(other.mapped_);
-  owned_ = std::move(other.owned_);
-  view_ = view;
-  return *this;
-}
-
-void FileBytes::Unmap::operator()(const char* p) const {
-  munmap(const_cast<char*>(p), size);
-}
-
-int FileBytes::Map(int fd, size_t size, FileBytes* out) {
-  *out = FileBytes();
-  // Populated at once: one call instead of a page fault every few pages.
-  void* p = size == 0 ? MAP_FAILED
-                      : mmap(nullptr, size, PROT_READ,
-                             MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (p == MAP_FAILED) {
-    return size == 0 ? EINVAL : errno;
-  }
-  out->mapped_ = std::unique_ptr<const char, Unmap>(static_cast<const char*>(p),
-                                                    Unmap{size});
-  out->view_ = std::string_view(out->mapped_.get(), size);
-  return 0;
-}
-
-int FileBytes::Read(const std::string& path, FileBytes* out) {
-  *out = FileBytes();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return errno;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      Map(fd, static_cast<size_t>(st.st_size), out) == 0) {
-    close(fd);
-    return 0;
-  }
-  close(fd);
-  // Pipes and devices cannot be mapped: read whole, then held in storage
-  // of our own.
-  std::string bytes;
-  const int error = ReadWholeFile(path, &bytes);
-  if (error == 0) {
-    *out = FileBytes(bytes);
-  }
-  return error;
+  return ReadAll(fd.get(), out);
 }
 
 int CreateFolder(const std::string& path) {
@@ -187,10 +99,10 @@ std::string DescriptorPath(int fd) {
 
 }  // namespace
 
-// Gives the file a temporary name through make(name), which returns false
-// with errno set on failure.
+// Gives the file a temporary name through make(name), which returns 0 or
+// the errno of its failure.
 bool AtomicFile::TakeTemporaryName(
-    const std::function<bool(const std::string&)>& make) {
+    const std::function<int(const std::string&)>& make) {
   if (const int error = temp_.Take(FolderPart(final_path_), ".tmp", make)) {
     return Fail(Stage::kCreate, error);
   }
@@ -215,7 +127,7 @@ bool AtomicFile::Open(const std::string& final_path) {
   }
   return TakeTemporaryName([this](const std::string& temp) {
     fd_.reset(open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    return fd_.is_valid();
+    return fd_.is_valid() ? 0 : errno;
   });
 }
 
@@ -246,7 +158,9 @@ bool AtomicFile::NameUnnamedFile(bool taken) {
   // that decides.
   return TakeTemporaryName([&source](const std::string& temp) {
     return linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temp.c_str(),
-                  AT_SYMLINK_FOLLOW) == 0;
+                  AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
   });
 }
 
@@ -269,9 +183,9 @@ bool AtomicFile::Write(std::span<const std::string_view> pieces) {
       batch[count].iov_base = const_cast<char*>(pieces[count].data());
       batch[count].iov_len = pieces[count].size();
     }
-    const ssize_t n = writev(fd_.get(), batch, static_cast<int>(count));
+    const ssize_t n = RestartInterrupted(
+        [&] { return writev(fd_.get(), batch, static_cast<int>(count)); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       return Fail(Stage::kWrite, errno);
     }
     written_ += static_cast<size_t>(n);
@@ -353,13 +267,10 @@ AtomicFile::Exchange AtomicFile::ReplaceByExchange() {
 }
 
 void ThrowFileFailure(const AtomicFile& file, const std::string& path) {
-  const std::string reason = ErrnoMessage(file.error());
   if (file.stage() == AtomicFile::Stage::kCreate) {
-    throw Error("EFCreateError",
-                "Cannot create file \"" + AbsolutePath(path) + "\". " + reason);
+    throw FileError("EFCreateError", "Cannot create file", path, file.error());
   }
-  throw Error("EWriteError",
-              "Cannot write file \"" + AbsolutePath(path) + "\". " + reason);
+  throw FileError("EWriteError", "Cannot write file", path, file.error());
 }
 
 }  // namespace quillovar

@@ -1,17 +1,19 @@
 // The Linux file layer: existence tests, whole-file reads, folder creation,
 // and writes that never leave a half-written file under a final name.
-// System errors are errno values; ErrnoMessage turns one into text.
+// System errors are errno values; ErrnoMessage turns one into text, and
+// FileError into the error a report shows.
 #ifndef QUILLOVAR_PLATFORM_FILES_H_
 #define QUILLOVAR_PLATFORM_FILES_H_
 
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/file_bytes.h"
 #include "platform/scoped_fd.h"
 #include "platform/temporary_name.h"
+#include "text/error.h"
 
 namespace quillovar {
 
@@ -23,13 +25,15 @@ bool IsFolder(const std::string& path);
 // The system's text for an errno value, such as "No such file or directory".
 std::string ErrnoMessage(int error);
 
+// The error of kind for a failed call on the file at path, in the report's
+// words: "<action> "<absolute path>". <the system's text for error>", as in
+// EFOpenError "Cannot open file "/in/x.xml". No such file or directory".
+Error FileError(std::string kind, std::string_view action,
+                const std::string& path, int error);
+
 // The folder part of path (ending with "/"), or "./" for a bare name, which
 // lies in the working folder: a folder name every system call takes.
 std::string FolderOrWorkingFolder(std::string_view path);
-
-// Writes every byte of data to fd, going on after interruptions and partial
-// writes. Returns 0 or the errno of the failed write.
-int WriteAll(int fd, std::string_view data);
 
 // The path made absolute against the working folder, not normalised; used
 // where a message names a file for a person to find.
@@ -37,48 +41,6 @@ std::string AbsolutePath(const std::string& path);
 
 // Reads the whole file into *out. Returns 0 or the errno of the failure.
 int ReadWholeFile(const std::string& path, std::string* out);
-
-// The bytes of a file, mapped into memory where it is a regular file, so that
-// a large invoice costs neither a copy nor fresh pages; or bytes held in heap
-// storage of its own. Neither kind of storage moves when a FileBytes is
-// moved, so views into view() stay valid for as long as some FileBytes owns
-// the storage. A file cut short by someone else while mapped makes the next
-// read of the lost part raise SIGBUS, which the program's handler reports.
-class FileBytes {
- public:
-  FileBytes() = default;
-  // Owns storage, of which the first size bytes are the bytes.
-  FileBytes(std::unique_ptr<char[]> storage, size_t size)
-      : owned_(std::move(storage)), view_(owned_.get(), size) {}
-  // A copy of bytes.
-  explicit FileBytes(std::string_view bytes);
-  // A moved-from FileBytes is empty.
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-
-  // Reads or maps the file at path into *out. Returns 0 or errno.
-  static int Read(const std::string& path, FileBytes* out);
-
-  // Maps the first size bytes of the open file fd into *out; the mapping
-  // outlives fd. Returns 0 or errno (EINVAL for size 0).
-  static int Map(int fd, size_t size, FileBytes* out);
-
-  std::string_view view() const { return view_; }
-
-  // Keeps only part, a view inside view(): the content of an envelope is
-  // usually one stretch of the envelope's bytes, and needs no copy.
-  void Narrow(std::string_view part) { view_ = part; }
-
- private:
-  struct Unmap {
-    size_t size;
-    void operator()(const char* p) const;
-  };
-
-  std::unique_ptr<const char, Unmap> mapped_;
-  std::unique_ptr<char[]> owned_;
-  std::string_view view_;  // within the mapping or owned_
-};
 
 // Creates one folder level. Returns 0 or errno (EEXIST included).
 int CreateFolder(const std::string& path);
@@ -119,9 +81,31 @@ class AtomicFile {
   int error() const { return error_; }
 
  private:
+  // State diagram. What the members hold in each state:
+  //
+  //   empty      fd_ -1, temp_ empty: before Open and after any failure.
+  //              Nothing of ours stands anywhere.
+  //   unnamed    fd_ open on a file without a name in the target folder,
+  //              temp_ empty. A killed run leaves nothing behind.
+  //   hidden     the file stands under temp_'s name ".quillovar-*.tmp",
+  //              fd_ open (a file system without unnamed files) or -1
+  //              (inside Commit). A fatal signal removes it.
+  //   final      the file stands at the final name; members as in empty.
+  //
+  //   Open:    empty -> unnamed, or empty -> hidden
+  //   Write:   keeps the state
+  //   Commit:  unnamed -> final, when the final name is free
+  //            unnamed -> hidden -> final, swapped with an earlier file,
+  //              which is then removed under the hidden name
+  //            hidden -> final
+  //   failure, or destruction before Commit: any -> empty, the file
+  //   removed (unnamed: closed; hidden: unlinked). The one exception: a
+  //   swap that can neither be finished nor undone leaves the earlier file
+  //   under the hidden name, and says so through error().
+
   bool Fail(Stage stage, int error);
   void Discard();
-  bool TakeTemporaryName(const std::function<bool(const std::string&)>& make);
+  bool TakeTemporaryName(const std::function<int(const std::string&)>& make);
   // taken: something stands at the final name.
   bool NameUnnamedFile(bool taken);
   // Swaps the new file with the earlier file at the final name: done, not

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,8 +9,10 @@
 #include <csignal>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/io.h"
 #include "tests/testing/testing.h"
 #include "text/error.h"
 
@@ -188,6 +191,33 @@ TEST(FileBytes, MapsRegularFilesAndReadsOthers) {
   FileBytes moved(std::string("owned"));
   bytes = std::move(moved);
   EXPECT_EQ(bytes.view(), "owned");
+}
+
+// A FIFO (a named pipe fed by another program) cannot be mapped: its bytes
+// are read through the descriptor opened for the mapping. Closed and opened
+// again in between, the pipe can lose its writer (EPIPE there) and leave
+// the reader waiting for another.
+TEST(FileBytes, ReadsAFifoThroughItsOneOpen) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::string bytes(1 << 20, 'f');  // more than a pipe holds
+  auto* previous = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    const int fd = open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    const bool whole = WriteAll(fd, bytes) == 0;
+    close(fd);
+    EXPECT_TRUE(whole) << "the reader closed the pipe";
+    if (!whole) {
+      // A reader waiting to open the FIFO again gets an end of file,
+      // instead of waiting for ever.
+      close(open((dir / "fifo").c_str(), O_RDWR | O_CLOEXEC));
+    }
+  });
+  FileBytes read;
+  EXPECT_EQ(FileBytes::Read(dir / "fifo", &read), 0);
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_TRUE(read.view() == bytes) << read.view().size() << " bytes";
 }
 
 // Views into the bytes are kept across moves (the envelope step keeps the

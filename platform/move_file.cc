@@ -1,6 +1,7 @@
 #include "platform/move_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +10,8 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/io.h"
 #include "platform/scoped_fd.h"
-#include "platform/temporary_name.h"
-#include "text/path_text.h"
 
 namespace quillovar {
 namespace {
@@ -33,9 +33,9 @@ int SyncFolder(const std::string& folder) {
 int CopyBytes(int from_fd, AtomicFile* file) {
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = read(from_fd, buffer, sizeof buffer);
+    const ssize_t n = RestartInterrupted(
+        [&] { return read(from_fd, buffer, sizeof buffer); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) {
@@ -47,21 +47,16 @@ int CopyBytes(int from_fd, AtomicFile* file) {
   }
 }
 
-// A whole, durable copy of source at to, replacing what stood there, with
-// what a move keeps: permission bits, times and, where allowed, owner. The
-// copy has no name until it is complete, so nothing in to's folder changes
-// unless it succeeds. Source is not touched.
-int CopyIntoPlace(const std::string& source, const std::string& to) {
-  const ScopedFD from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (!from.is_valid() || fstat(from.get(), &st) != 0) {
-    return errno;
-  }
+// A whole, durable copy of the open file from_fd, whose status is st, at
+// to, replacing what stood there, with what a move keeps: permission bits,
+// times and, where allowed, owner. The copy has no name until it is
+// complete, so nothing in to's folder changes unless it succeeds.
+int CopyIntoPlace(int from_fd, const struct stat& st, const std::string& to) {
   AtomicFile copy;
   if (!copy.Open(to)) {
     return copy.error();
   }
-  if (const int error = CopyBytes(from.get(), &copy)) {
+  if (const int error = CopyBytes(from_fd, &copy)) {
     return error;
   }
   // An ordinary user may not give the copy away (EPERM); it is then
@@ -80,42 +75,73 @@ int CopyIntoPlace(const std::string& source, const std::string& to) {
   return SyncFolder(FolderOrWorkingFolder(to));
 }
 
-// Puts a claimed file back under the name it had, unless something else
-// has come to stand there since; it then keeps its hidden name.
-void PutBack(TemporaryName* claim, const std::string& from) {
-  RenameNoReplace(claim->path().c_str(), from.c_str());
-  claim->Release();
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether path, without following a link, still names the file held.
+bool StillNames(const std::string& path, const struct stat& held) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && SameFile(st, held);
+}
+
+// Waits for the lock on the open file fd, whose status is st, and checks
+// that from still names it: of several runs moving one file, one at a time
+// goes on from here, and the others find the name gone (ENOENT) once the
+// first has moved it. A file other than the one opened that has come to
+// stand at from meanwhile is not this move's business either.
+int LockTheSource(int fd, const struct stat& st, const std::string& from) {
+  if (RestartInterrupted([fd] { return flock(fd, LOCK_EX); }) != 0) {
+    return errno;
+  }
+  return StillNames(from, st) ? 0 : ENOENT;
+}
+
+// Whether this process may remove the name from, asked before anything is
+// copied so that a source that cannot be given up leaves the destination
+// alone: write and search permission on its folder (a read-only mount says
+// EROFS), and in a folder with the sticky bit (a shared inbox, /tmp) the
+// file or the folder its own, unless it is root.
+int CheckRemovable(const std::string& from, const struct stat& file) {
+  const std::string folder = FolderOrWorkingFolder(from);
+  struct stat st;
+  if (access(folder.c_str(), W_OK | X_OK) != 0 ||
+      stat(folder.c_str(), &st) != 0) {
+    return errno;
+  }
+  const uid_t me = geteuid();
+  if ((st.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid &&
+      me != st.st_uid) {
+    return EPERM;
+  }
+  return 0;
+}
+
+// The invoice never stands under any name but its own: it stays at from,
+// locked against other runs, until its copy stands whole at to, and only
+// then is from removed. A run killed at any point leaves it at from, at to,
+// or in both.
 int MoveAcrossFileSystems(const std::string& from, const std::string& to) {
-  // The file is claimed first with a rename inside its own folder: that
-  // proves it can be removed before anything is copied, and of two runs
-  // moving the same file only one can win it. Until the move is complete
-  // an interruption puts it back.
-  TemporaryName claim;
-  const int claim_error = claim.Take(
-      FolderPart(from), ".move",
-      [&from](const std::string& name) {
-        errno = RenameNoReplace(from.c_str(), name.c_str());
-        return errno == 0;
-      },
-      from);
-  if (claim_error != 0) {
-    return claim_error;
+  const ScopedFD source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (!source.is_valid() || fstat(source.get(), &st) != 0) {
+    return errno;
   }
-  if (const int error = CopyIntoPlace(claim.path(), to)) {
-    PutBack(&claim, from);
+  if (const int error = LockTheSource(source.get(), st, from)) {
     return error;
   }
-  // The copy stands at to: an interruption now finishes the move.
-  claim.RemoveOnInterrupt();
-  if (unlink(claim.path().c_str()) != 0) {
-    const int error = errno;
-    PutBack(&claim, from);
+  if (const int error = CheckRemovable(from, st)) {
     return error;
   }
-  claim.Release();
-  // Without this a power cut could bring the claimed name back.
+  if (const int error = CopyIntoPlace(source.get(), st, to)) {
+    return error;
+  }
+  // Only the file copied is removed: a new file that someone has put at
+  // from since stays.
+  if (StillNames(from, st) && unlink(from.c_str()) != 0) {
+    return errno;  // the invoice is now in both places
+  }
+  // Without this a power cut could bring the removed name back.
   SyncFolder(FolderOrWorkingFolder(from));
   return 0;
 }

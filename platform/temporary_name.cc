@@ -1,10 +1,6 @@
 #include "platform/temporary_name.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,24 +12,20 @@ namespace {
 
 // The names held, in storage the signal handler can read without
 // allocating. A run holds at most a few names at once (a file being
-// written, the invoice being moved and its copy).
+// written, an earlier file being swapped out).
 struct Slot {
   std::atomic<bool> held{false};
-  std::atomic<bool> restore{false};  // rename back to origin, not remove
   char path[PATH_MAX];
-  char origin[PATH_MAX];
 };
 constexpr int kSlots = 16;
 Slot slots[kSlots];
-
-constexpr int kInterrupts[] = {SIGTERM, SIGINT, SIGHUP};
 
 bool Fits(const std::string& text) { return text.size() < PATH_MAX; }
 
 // Returns the slot watching path, or -1 when none is free or the path is
 // too long to be a name the system takes anyway.
-int Watch(const std::string& path, const std::string& origin) {
-  if (!Fits(path) || !Fits(origin)) {
+int Watch(const std::string& path) {
+  if (!Fits(path)) {
     return -1;
   }
   for (int i = 0; i < kSlots; ++i) {
@@ -42,8 +34,6 @@ int Watch(const std::string& path, const std::string& origin) {
       continue;
     }
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    std::memcpy(slot.origin, origin.c_str(), origin.size() + 1);
-    slot.restore.store(!origin.empty());
     slot.held.store(true);  // seen by the handler only once complete
     return i;
   }
@@ -56,50 +46,10 @@ void Unwatch(int slot) {
   }
 }
 
-// Only async-signal-safe calls: renameat2, lstat, unlink, sigaction,
-// sigprocmask, raise. A file to be put back never replaces what has come to
-// stand at its origin since; it then keeps its hidden name.
-void OnInterrupt(int signal_number) {
-  for (Slot& slot : slots) {
-    if (!slot.held.load()) {
-      continue;
-    }
-    if (slot.restore.load()) {
-      RenameNoReplace(slot.path, slot.origin);
-    } else {
-      unlink(slot.path);
-    }
-  }
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, signal_number);
-  raise(signal_number);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-}
-
 }  // namespace
 
-int RenameNoReplace(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL) {
-    return errno;
-  }
-  struct stat st;
-  if (lstat(to, &st) == 0) {
-    return EEXIST;
-  }
-  return rename(from, to) == 0 ? 0 : errno;
-}
-
 int TemporaryName::Take(std::string_view folder, std::string_view suffix,
-                        const std::function<bool(const std::string&)>& make,
-                        const std::string& origin) {
+                        const std::function<int(const std::string&)>& make) {
   Release();
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -108,13 +58,13 @@ int TemporaryName::Take(std::string_view folder, std::string_view suffix,
     std::string candidate = std::string(folder) + ".quillovar-" +
                             std::to_string(getpid()) + "-" +
                             std::to_string(counter++) + std::string(suffix);
-    const int slot = Watch(candidate, origin);
-    if (make(candidate)) {
+    const int slot = Watch(candidate);
+    const int error = make(candidate);
+    if (error == 0) {
       path_ = std::move(candidate);
       slot_ = slot;
       return 0;
     }
-    const int error = errno;
     Unwatch(slot);
     if (error != EEXIST) {
       return error;
@@ -123,35 +73,18 @@ int TemporaryName::Take(std::string_view folder, std::string_view suffix,
   return EEXIST;
 }
 
-void TemporaryName::RemoveOnInterrupt() {
-  if (slot_ >= 0) {
-    slots[slot_].restore.store(false);
-  }
-}
-
 void TemporaryName::Release() {
   Unwatch(slot_);
   slot_ = -1;
   path_.clear();
 }
 
-void CleanUpOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  // One handler at a time, whichever of the signals comes.
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kInterrupts) {
-    sigaddset(&action.sa_mask, signal_number);
-  }
-  for (int signal_number : kInterrupts) {
-    // A signal ignored when the run began stays ignored: nohup, and a
-    // background job of a script, rely on that.
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) == 0 &&
-        current.sa_handler == SIG_IGN) {
-      continue;
+// Only async-signal-safe calls: unlink.
+void CleanUpTemporaryNames() {
+  for (Slot& slot : slots) {
+    if (slot.held.load()) {
+      unlink(slot.path);
     }
-    sigaction(signal_number, &action, nullptr);
   }
 }
 

@@ -1,6 +1,5 @@
 // Hidden names of the run's own for files that must not outlive it, and the
-// handling of SIGTERM, SIGINT and SIGHUP that keeps that promise when the run
-// is told to stop.
+// cleanup that keeps that promise when a fatal signal ends the run.
 #ifndef QUILLOVAR_PLATFORM_TEMPORARY_NAME_H_
 #define QUILLOVAR_PLATFORM_TEMPORARY_NAME_H_
 
@@ -11,10 +10,10 @@
 namespace quillovar {
 
 // A name ".quillovar-<pid>-<n><suffix>" in a folder, held while a file
-// stands under it. While it is held, an interruption (see
-// CleanUpOnInterrupt) removes that file, or renames it back to its origin,
-// before the process ends. Letting the name go never touches the file: the
-// holder removes or renames it first.
+// stands under it. While it is held, a fatal signal (see
+// SetSignalDispositions) removes that file before the process ends. Letting
+// the name go never touches the file: the holder removes or renames it
+// first.
 class TemporaryName {
  public:
   TemporaryName() = default;
@@ -24,16 +23,11 @@ class TemporaryName {
 
   // Calls make(name) with fresh names in folder (ending with "/", or empty
   // for the working folder) until it succeeds; make creates something under
-  // the name and returns false with errno set when it cannot. A name that
-  // is taken (EEXIST) is passed over. With origin, an interruption renames
-  // the file back to origin instead of removing it; the name is watched
-  // before make runs, so no moment goes unwatched. Returns 0 or errno.
+  // the name and returns 0, or the errno of its failure. A name that is
+  // taken (EEXIST) is passed over. The name is watched before make runs,
+  // so no moment goes unwatched. Returns 0 or errno.
   int Take(std::string_view folder, std::string_view suffix,
-           const std::function<bool(const std::string&)>& make,
-           const std::string& origin = std::string());
-
-  // From now on an interruption removes the file, whatever Take was told.
-  void RemoveOnInterrupt();
+           const std::function<int(const std::string&)>& make);
 
   // Stops watching the name; empty() afterwards.
   void Release();
@@ -46,15 +40,10 @@ class TemporaryName {
   int slot_ = -1;
 };
 
-// Renames from to to unless something stands at to (EEXIST then). Where
-// the file system cannot refuse to replace (EINVAL), to is looked at first
-// and the rename follows. Safe inside a signal handler. Returns 0 or errno.
-int RenameNoReplace(const char* from, const char* to);
-
-// Makes SIGTERM, SIGINT and SIGHUP deal with every held TemporaryName and
-// then end the process with that signal, as if it had not been caught. A
-// signal that is ignored already (nohup) stays ignored.
-void CleanUpOnInterrupt();
+// Removes the file under every held name; the names stay held. For the
+// fatal-signal handler (SetSignalDispositions), its one caller: only
+// async-signal-safe calls, no allocation, no lock.
+void CleanUpTemporaryNames();
 
 }  // namespace quillovar
 

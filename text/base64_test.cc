@@ -182,9 +182,9 @@ TEST(DecodeBase64, WideAndNarrowDecodersFollowTheRules) {
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const size_t length = round < 6 ? 0 : random() % 400;
-    const unsigned odd_per_mille = random() % 3 == 0 ? 0 : random() % 60;
+    const size_t odd_per_mille = random() % 3 == 0 ? 0 : random() % 60;
     for (size_t i = 0; i < length; ++i) {
-      const unsigned pick = random() % 1000;
+      const size_t pick = random() % 1000;
       if (pick < odd_per_mille) {
         text += static_cast<char>(random() % 256);
       } else if (pick < odd_per_mille + 15) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "text/decimal.h"
 #include "text/error.h"
 #include "text/path_text.h"
 #include "view/xslt_api.h"
@@ -19,10 +20,10 @@ extern const unsigned long quillovar_view_stylesheet_size;
 namespace quillovar {
 namespace {
 
-// Where the program's stylesheet finds the extension function that gives the
-// link of an attachment: q:allegato(n) for the n-th Allegati block of the
-// first body, "" when no file was written for it. Stylesheets that do not
-// declare it are not affected.
+// Where the program's stylesheet finds its extension functions: q:allegato(n),
+// the link of the n-th Allegati block of the first body ("" when no file was
+// written for it), and q:somma(nodes, ...), the exact sum of amounts.
+// Stylesheets that do not declare the namespace are not affected.
 constexpr char kExtensionNamespace[] = "urn:quillovar:view";
 
 // The first line of libxml2's and libxslt's error output is a person's
@@ -163,15 +164,6 @@ XsltPtr<xmlDoc> ParseInvoice(const XsltApi& api, std::string_view xml,
   return doc;
 }
 
-bool IsBlank(const xmlChar* text) {
-  for (; text != nullptr && *text != 0; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool IsElement(const xmlNode* node, std::string_view local_name) {
   return node->type == XML_ELEMENT_NODE &&
          reinterpret_cast<const char*>(node->name) == local_name;
@@ -184,10 +176,26 @@ const xmlNode* FirstElement(const xmlNode* node, std::string_view local_name) {
   return nullptr;
 }
 
+// For each element ordinal, the first file written for that element, or
+// nullptr.
+std::vector<const std::string*> FirstFileByElement(
+    const std::vector<ViewAttachment>& files) {
+  std::vector<const std::string*> first;
+  for (const ViewAttachment& file : files) {
+    if (file.element_ordinal >= first.size()) {
+      first.resize(file.element_ordinal + 1, nullptr);
+    }
+    const std::string*& slot = first[file.element_ordinal];
+    if (slot == nullptr) slot = &file.file_name;
+  }
+  return first;
+}
+
 // The link of each Allegati child of the first body, in order, "" for one
-// that got no file. The attachment step numbers the nodes it visits from the
-// first Allegati on, whatever their name or kind, without the blank text its
-// document tree drops; the same walk here pairs its names with the blocks.
+// that got no file. Blocks are found by their place among the elements from
+// the first Allegati on, as the attachment step counted them: libxml2 merges
+// adjacent CDATA sections and keeps blank text that other parsers drop, so
+// only elements count the same in both trees.
 std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
                                        const ViewRequest& request) {
   std::vector<std::string> links;
@@ -196,19 +204,19 @@ std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
   if (root == nullptr) return links;
   const xmlNode* body = FirstElement(root->children, "FatturaElettronicaBody");
   if (body == nullptr) return links;
-  size_t visited = 0;
+  const std::vector<const std::string*> files =
+      FirstFileByElement(request.attachment_files);
+  size_t ordinal = 0;
   for (const xmlNode* n = FirstElement(body->children, "Allegati");
        n != nullptr; n = n->next) {
-    if (n->type == XML_TEXT_NODE && IsBlank(n->content)) continue;
+    if (n->type != XML_ELEMENT_NODE) continue;
     if (IsElement(n, "Allegati")) {
-      const bool written = visited < request.attachment_names.size() &&
-                           !request.attachment_names[visited].empty();
-      links.push_back(written
-                          ? AttachmentHref(request.attachment_folder,
-                                           request.attachment_names[visited])
-                          : std::string());
+      const bool written = ordinal < files.size() && files[ordinal] != nullptr;
+      links.push_back(
+          written ? AttachmentHref(request.attachment_folder, *files[ordinal])
+                  : std::string());
     }
-    ++visited;
+    ++ordinal;
   }
   return links;
 }
@@ -230,6 +238,49 @@ void AllegatoFunction(xmlXPathParserContextPtr parser, int nargs) {
     href = (*hrefs)[static_cast<size_t>(n) - 1];
   }
   api.valuePush(parser, api.xmlXPathNewCString(href.c_str()));
+}
+
+// The text an amount element holds: its text children joined; false when
+// it holds elements, which no amount does.
+bool AmountText(const xmlNode* node, std::string* text) {
+  auto append = [text](const xmlNode* n) {
+    if (n->content != nullptr) {
+      *text += reinterpret_cast<const char*>(n->content);
+    }
+  };
+  if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+    append(node);
+    return true;
+  }
+  if (node->type != XML_ELEMENT_NODE) return false;
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      append(n);
+    } else if (n->type == XML_ELEMENT_NODE) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// q:somma(nodes, ...): the exact sum of the amounts the nodes hold, rounded
+// half away from zero to two decimals, as a numeral with a point
+// ("-1234.50"); "" when a node holds no numeral. Every argument must be a
+// node-set, so that a page can add several columns without a union.
+void SommaFunction(xmlXPathParserContextPtr parser, int nargs) {
+  const XsltApi& api = LoadXslt();
+  DecimalSum sum;
+  for (int i = 0; i < nargs; ++i) {
+    xmlNodeSetPtr nodes = api.xmlXPathPopNodeSet(parser);
+    if (parser->error != 0) return;  // not a node-set: libxslt reports it
+    for (int k = 0; nodes != nullptr && k < nodes->nodeNr; ++k) {
+      std::string text;
+      if (!AmountText(nodes->nodeTab[k], &text)) text.clear();
+      if (!sum.Add(text)) break;  // the sum is unusable from here on
+    }
+    api.xmlXPathFreeNodeSet(nodes);
+  }
+  api.valuePush(parser, api.xmlXPathNewCString(sum.Rounded(2).c_str()));
 }
 
 int AppendOutput(void* out, const char* buffer, int len) {
@@ -306,6 +357,9 @@ std::string RenderView(std::string_view invoice_xml,
   api.xsltRegisterExtFunction(
       context.get(), reinterpret_cast<const xmlChar*>("allegato"),
       reinterpret_cast<const xmlChar*>(kExtensionNamespace), AllegatoFunction);
+  api.xsltRegisterExtFunction(
+      context.get(), reinterpret_cast<const xmlChar*>("somma"),
+      reinterpret_cast<const xmlChar*>(kExtensionNamespace), SommaFunction);
 
   XsltPtr<xmlDoc> result(api.xsltApplyStylesheetUser(
       style.get(), invoice.get(), nullptr, nullptr, nullptr, context.get()));

@@ -9,11 +9,23 @@
 #ifndef QUILLOVAR_VIEW_VIEW_H_
 #define QUILLOVAR_VIEW_VIEW_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillovar {
+
+// A file the attachment step wrote for an element of the first body.
+struct ViewAttachment {
+  // The element's place among the element children of the first body,
+  // counted from its first Allegati child (0). Counting elements only, and
+  // no text, comments or CDATA, finds the same element in every parser's
+  // tree of the document.
+  size_t element_ordinal = 0;
+  // The file's name in the attachment folder.
+  std::string file_name;
+};
 
 struct ViewRequest {
   // Empty: the stylesheet built into the program. Otherwise the path of a
@@ -22,12 +34,10 @@ struct ViewRequest {
   // The attachment folder's name, as seen from the page's folder (the page
   // lies beside the XML file, so this is a name without "/").
   std::string attachment_folder;
-  // The names the attachment step returns: for each node it visited, from
-  // the first Allegati child of the first body on (every following sibling
-  // but text made only of white space), the name of the file written for it
-  // into the folder, or empty where none was written. The page links each
-  // Allegati block to its file.
-  std::vector<std::string> attachment_names;
+  // The files written, in the order written. Each Allegati block of the
+  // first body links to the first file written for its element; a block
+  // with none gets no link.
+  std::vector<ViewAttachment> attachment_files;
 };
 
 // "x.xml" -> "x.html": the page beside an XML file.

@@ -112,7 +112,7 @@ TEST_F(ViewBrowserTest, NoScriptOfAHostileInvoiceRuns) {
   TempDir dir;
   ViewRequest request;
   request.attachment_folder = "fattura";
-  request.attachment_names = {"javascript_document.pdf"};
+  request.attachment_files = {{0, "javascript_document.pdf"}};
   WriteView(dir / "fattura.html", HostileInvoice(), request);
   const std::string dom = DumpDom(dir / "fattura.html");
   EXPECT_EQ(dom.find(kRanMark), std::string::npos);
@@ -133,12 +133,36 @@ TEST_F(ViewBrowserTest, ACorpusInvoiceShowsItsKeyValues) {
                                        "ESEMPIO TD24.xml")),
             ViewRequest{});
   const std::string dom = DumpDom(dir / "td24.html");
-  for (const char* value : {"ACME SRL", "<span class=\"numero\">90</span>",
-                            "<span class=\"data\">24/02/2021</span>",
-                            "3.214,29", "Fattura differita"}) {
+  for (const char* value :
+       {"ACME SRL", "<span class=\"numero\">90</span>",
+        "<span class=\"data\">24/02/2021</span>", "3.214,29",
+        "Fattura differita", "LOTTO: AABBCC123", "Iscrizione REA: TO n. 000000",
+        "PROVA PROVA SERVICE SRL", "un terzo (TZ)"}) {
     SCOPED_TRACE(value);
     EXPECT_NE(dom.find(value), std::string::npos);
   }
+}
+
+// Printing: the corpus invoice takes two A4 pages. A section that moved whole
+// to the next page instead of breaking across it would leave the first page
+// half empty and need a third.
+TEST_F(ViewBrowserTest, ACorpusInvoicePrintsOnTwoA4Pages) {
+  TempDir dir;
+  WriteView(dir / "td24.html",
+            ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
+                                       "ESEMPIO TD24.xml")),
+            ViewRequest{});
+  const RunResult r =
+      Chromium("--print-to-pdf=" + (dir / "td24.pdf"), dir / "td24.html");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string pdf = ReadFile(dir / "td24.pdf");
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+       at = pdf.find("/Type /Page", at + 1)) {
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  }
+  EXPECT_EQ(pages, 2u);
 }
 
 TEST_F(ViewBrowserTest, ScreenshotOfTheSample) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,8 +141,9 @@ const CorpusCase kCorpus[] = {
      5},
     {"simevo/malicious/jumbo_Causale.xml", "ALPHA SRL", "123", "18/01/2017",
      "6,10", 1},
-    {"fatturaelettronica-net/IT01234567890_FPA02.xml", "SOCIETA' ALPHA SRL",
-     "123", "18/12/2014", "44,02", 1},
+    // The title goes before the name, a company's too.
+    {"fatturaelettronica-net/IT01234567890_FPA02.xml",
+     "Titolo SOCIETA' ALPHA SRL", "123", "18/12/2014", "44,02", 1},
     {"fatturaelettronica-net/IT02182030391_32.xml", "Azienda di esempio", "3",
      "27/01/2017", "174,80", 2},
     {"fatturaelettronica-net/IT02182030391_32.windows-1252.xml",
@@ -187,6 +189,89 @@ TEST(ViewTest, EveryCorpusInvoiceShowsItsKeyValues) {
     EXPECT_EQ(page.First(kTotal), c.total);
     EXPECT_EQ(page.Count("//div[contains(@class,'fattura')]"), c.bodies);
     ExpectInert(page);
+  }
+}
+
+// ----- Every element of the schemas -----
+
+std::string NormalizeBlanks(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct Marker {
+  std::string path;  // local names from the root's child down, "/"-joined
+  std::string text;  // what the page must show for it
+};
+
+// The fixture's leaf elements and the text each must show on the page: the
+// comment "=text" that follows the element, or else its own text.
+void CollectMarkers(const xmlNode* node, const std::string& path,
+                    std::vector<Marker>* markers) {
+  for (const xmlNode* n = node->children; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    const std::string here = (path.empty() ? "" : path + "/") +
+                             reinterpret_cast<const char*>(n->name);
+    bool leaf = true;
+    for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+      leaf = leaf && c->type != XML_ELEMENT_NODE;
+    }
+    if (!leaf) {
+      CollectMarkers(n, here, markers);
+      continue;
+    }
+    std::unique_ptr<xmlChar, decltype(xmlFree)> own(xmlNodeGetContent(n),
+                                                    xmlFree);
+    std::string text = reinterpret_cast<const char*>(own.get());
+    const xmlNode* next = n->next;
+    while (next != nullptr && next->type == XML_TEXT_NODE) next = next->next;
+    if (next != nullptr && next->type == XML_COMMENT_NODE &&
+        next->content[0] == '=') {
+      text = reinterpret_cast<const char*>(next->content) + 1;
+    }
+    markers->push_back({here, NormalizeBlanks(text)});
+  }
+}
+
+TEST(ViewTest, EveryElementOfTheSchemasIsOnThePage) {
+  // Elements the page leaves off, and why. (The invoice's XML signature,
+  // ds:Signature, is not in the fixtures either: a page cannot check it, and
+  // its values mean nothing to a reader.)
+  const std::set<std::string> kNotShown = {
+      // The attachment's bytes are written to a file, which the page links;
+      // the Base64 text itself means nothing to a reader.
+      "FatturaElettronicaBody/Allegati/Attachment",
+  };
+  for (const char* fixture :
+       {"view/coverage.xml", "view/coverage-semplificata.xml"}) {
+    SCOPED_TRACE(fixture);
+    const std::string xml = ReadFile(DataPath(fixture));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr,
+                      nullptr, XML_PARSE_NONET));
+    ASSERT_NE(doc, nullptr);
+    std::vector<Marker> markers;
+    CollectMarkers(xmlDocGetRootElement(doc.get()), "", &markers);
+    ASSERT_GT(markers.size(), 70u);
+
+    const Page page(RenderView(xml, ViewRequest{}));
+    ASSERT_TRUE(page.parsed());
+    EXPECT_EQ(page.errors(), 0);
+    const std::string shown = NormalizeBlanks(page.First("//body"));
+    size_t checked = 0;
+    for (const Marker& m : markers) {
+      if (kNotShown.count(m.path) != 0) continue;
+      ++checked;
+      EXPECT_NE(shown.find(m.text), std::string::npos)
+          << m.path << " should show \"" << m.text << "\"";
+    }
+    EXPECT_EQ(checked + 1, markers.size());
   }
 }
 
@@ -257,10 +342,10 @@ std::string Invoice(
   return xml;
 }
 
-ViewRequest WithAttachments(std::vector<std::string> names) {
+ViewRequest WithAttachments(std::vector<ViewAttachment> files) {
   ViewRequest request;
   request.attachment_folder = "IT01234567890_00001";
-  request.attachment_names = std::move(names);
+  request.attachment_files = std::move(files);
   return request;
 }
 
@@ -318,11 +403,119 @@ TEST(ViewTest, ShowsEveryPartWithItalianLabels) {
   EXPECT_EQ(page.Count("//a"), 0u);
 }
 
+TEST(ViewTest, AmountsAreShownDigitForDigit) {
+  struct Case {
+    const char* xml;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      // The schema's widest amounts: 11 integer and 8 decimal digits, which
+      // no double holds.
+      {"48644522360.96227886", "48.644.522.360,96227886"},
+      {"-99999999999.99999999", "-99.999.999.999,99999999"},
+      {"99999999999.00000001", "99.999.999.999,00000001"},
+      // Two decimals at least; zeros after those dropped.
+      {"1508.00", "1.508,00"},
+      {"2.9", "2,90"},
+      {"10.50000000", "10,50"},
+      {"0.12345000", "0,12345"},
+      // Zero, negative, no decimals, leading zeros, a point at either end.
+      {"0.00", "0,00"},
+      {"0", "0,00"},
+      {"-0.00", "-0,00"},
+      {"-1", "-1,00"},
+      {"999", "999,00"},
+      {"1000", "1.000,00"},
+      {"1000000", "1.000.000,00"},
+      {"007.10", "7,10"},
+      {".5", "0,50"},
+      {"5.", "5,00"},
+      // Blanks around are no part of the number.
+      {"  12.30\n", "12,30"},
+      // Text that is no number stands as it is.
+      {"1,50", "1,50"},
+      {"1e3", "1e3"},
+      {"1.2.3", "1.2.3"},
+      {"-", "-"},
+      {"abc", "abc"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.xml);
+    const std::string xml =
+        Replace(Invoice(), "<PrezzoTotale>909.00</PrezzoTotale>",
+                std::string("<PrezzoTotale>") + c.xml + "</PrezzoTotale>");
+    const Page page(RenderView(xml, ViewRequest{}));
+    EXPECT_EQ(page.First("//table[@class='linee']/tbody/tr[1]/td[7]"), c.shown);
+  }
+}
+
+TEST(ViewTest, SumsThePageMakesAreExactAndRoundedToCents) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> rows;  // taxable, tax
+    const char* taxable;
+    const char* tax;
+    const char* total;  // without ImportoTotaleDocumento
+  };
+  const Case kCases[] = {
+      // Sums that binary floating point gets wrong in the last digits.
+      {{{"99999999999.99", "-8697989730.13"}, {"0.01", "0.01"}},
+       "100.000.000.000,00",
+       "-8.697.989.730,12",
+       "91.302.010.269,88"},
+      {{{"0.10", "0.20"}, {"0.20", "0.10"}}, "0,30", "0,30", "0,60"},
+      // More decimals than an amount should have: rounded half away from
+      // zero.
+      {{{"1.005", "-1.005"}}, "1,01", "-1,01", "0,00"},
+      // An amount that is no number: no sum rather than a wrong one.
+      {{{"10.00", "abc"}}, "10,00", "n.d.", "n.d."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.total);
+    std::string rows;
+    for (const auto& [taxable, tax] : c.rows) {
+      rows += std::string("<DatiRiepilogo><AliquotaIVA>22.00</AliquotaIVA>") +
+              "<ImponibileImporto>" + taxable + "</ImponibileImporto>" +
+              "<Imposta>" + tax + "</Imposta></DatiRiepilogo>";
+    }
+    std::string xml = Invoice();
+    const size_t begin = xml.find("<DatiRiepilogo>");
+    const size_t end = xml.find("</DatiBeniServizi>");
+    xml.replace(begin, end - begin, rows);
+    xml = Replace(
+        xml, "<ImportoTotaleDocumento>1234.50</ImportoTotaleDocumento>", "");
+    const Page page(RenderView(xml, ViewRequest{}));
+    EXPECT_EQ(page.All("//table[@class='totali']//td"),
+              (std::vector<std::string>{c.taxable, c.tax, c.total}));
+  }
+}
+
+TEST(ViewTest, InvoiceTextsInThePrintStyleAreEscaped) {
+  // The running heads carry the number and the supplier inside a CSS string
+  // in <style>, where the HTML parser looks for nothing but "</style".
+  const std::string xml = Invoice(
+      {{"{{NUMERO}}", "a&quot;b\\c'd&lt;e\nf"},
+       {"{{FORNITORE}}", "&lt;/style&gt;&lt;script&gt;x()&lt;/script&gt;"}});
+  const std::string html = RenderView(xml, ViewRequest{});
+  const Page page(html);
+  EXPECT_EQ(page.Count("//style"), 1u);
+  EXPECT_EQ(page.Count("//script"), 0u);
+  const std::string style = page.First("//style");
+  EXPECT_NE(style.find("@page f1 { @top-left { content: \"Fattura n. "
+                       "a\\22 b\\5C c\\27 d\\3C e f del 05/03/2024\";"),
+            std::string::npos)
+      << style;
+  EXPECT_NE(style.find("@page { @top-right { content: "
+                       "\"\\3C /style>\\3C script>x()\\3C /script>\";"),
+            std::string::npos)
+      << style;
+}
+
 TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
   // Block 2 wrote no file; block 3 clashed with block 1 and was written
   // under another name.
   const Page page(RenderView(
-      Invoice(), WithAttachments({"fattura.pdf", "", "fattura (2).pdf"})));
+      Invoice(),
+      WithAttachments({{0, "fattura.pdf"}, {2, "fattura (2).pdf"}})));
   EXPECT_EQ(
       page.All("//a/@href"),
       (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
@@ -333,15 +526,20 @@ TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
             "secondo.txt");
 }
 
-TEST(ViewTest, NamesArePairedWithBlocksAsTheAttachmentStepCountsThem) {
-  // The step counts every node after the first block (a comment, text), not
-  // only the blocks; blank text between blocks it never sees.
+TEST(ViewTest, BlocksArePairedWithFilesByTheirPlaceAmongElements) {
+  // Comments, text and CDATA between the blocks do not count; another
+  // element does, though it is no block.
   std::string xml = Invoice();
   const size_t second = xml.find("<Allegati><NomeAttachment>secondo.txt");
-  xml.insert(second, "<!-- nota -->\n  \n");
+  xml.insert(second,
+             "<!-- nota -->\n  testo <![CDATA[]]><![CDATA[]]>\n"
+             "<Altro/>\n");
   const Page page(RenderView(
-      xml,
-      WithAttachments({"fattura.pdf", "", "secondo.txt", "fattura (2).pdf"})));
+      xml, WithAttachments({{0, "fattura.pdf"},
+                            {2, "secondo.txt"},
+                            {3, "fattura (2).pdf"},
+                            // Only the first file of a block is its link.
+                            {3, "fattura (3).pdf"}})));
   EXPECT_EQ(
       page.All("//a/@href"),
       (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
@@ -357,7 +555,7 @@ TEST(ViewTest, AttachmentsOfLaterBodiesAreNotLinked) {
                      std::string("</FatturaElettronicaBody>").size();
   const std::string second = xml.substr(body, end - body);
   xml.insert(end, "\n" + second);
-  const Page page(RenderView(xml, WithAttachments({"fattura.pdf"})));
+  const Page page(RenderView(xml, WithAttachments({{0, "fattura.pdf"}})));
   EXPECT_EQ(page.Count("//div[contains(@class,'fattura')]"), 2u);
   EXPECT_EQ(page.Count("//table[@class='allegati']"), 2u);
   EXPECT_EQ(page.All("//a/@href"),
@@ -461,8 +659,9 @@ TEST(ViewTest, HostileTextsReachThePageAsText) {
       const std::string xml = Invoice({{mark, EscapeXml(payload.text)}});
       // The program writes no file for such a name; pretend it wrote one
       // under a cleaned name, so that the link is there to be looked at.
-      const Page page(RenderView(
-          xml, WithAttachments({"javascript_alert(1).pdf", "secondo.txt"})));
+      const Page page(
+          RenderView(xml, WithAttachments({{0, "javascript_alert(1).pdf"},
+                                           {1, "secondo.txt"}})));
       ASSERT_TRUE(page.parsed());
       EXPECT_EQ(page.errors(), 0);
       ExpectInert(page);
@@ -483,20 +682,19 @@ TEST(ViewTest, HostileTextsReachThePageAsText) {
 
 TEST(ViewTest, TenThousandAttachmentsRenderInLinearTime) {
   std::string blocks;
-  std::vector<std::string> names;
+  std::vector<ViewAttachment> files = {
+      {0, "fattura.pdf"}, {1, "secondo.txt"}, {2, "fattura (2).pdf"}};
   for (int i = 0; i < 10000; ++i) {
     std::string name = std::to_string(i);
     name.insert(0, 1, 'a').append(".pdf");
     blocks.append("<Allegati><NomeAttachment>")
         .append(name)
         .append("</NomeAttachment><Attachment>YQ==</Attachment></Allegati>");
-    names.push_back(name);
+    files.push_back({files.size(), name});
   }
   std::string xml = Invoice();
   xml.insert(xml.find("</FatturaElettronicaBody>"), blocks);
-  names.insert(names.begin(),
-               {"fattura.pdf", "secondo.txt", "fattura (2).pdf"});
-  const Page page(RenderView(xml, WithAttachments(names)));
+  const Page page(RenderView(xml, WithAttachments(files)));
   EXPECT_EQ(page.Count("//a"), 10003u);
   EXPECT_EQ(page.First("(//a/@href)[10003]"), "IT01234567890_00001/a9999.pdf");
 }

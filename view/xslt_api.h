@@ -22,6 +22,9 @@
 
 namespace quillovar {
 
+// The soname of Debian's libxslt1.1, the library the view opens.
+inline constexpr char kXsltLibrary[] = "libxslt.so.1";
+
 #define QUILLOVAR_XSLT_FUNCTIONS(F) \
   F(xmlInitParser)                  \
   F(xmlReadMemory)                  \
@@ -31,6 +34,8 @@ namespace quillovar {
   F(xmlOutputBufferCreateIO)        \
   F(xmlOutputBufferClose)           \
   F(xmlXPathPopNumber)              \
+  F(xmlXPathPopNodeSet)             \
+  F(xmlXPathFreeNodeSet)            \
   F(xmlXPathNewCString)             \
   F(valuePush)                      \
   F(xsltInit)                       \

@@ -181,7 +181,7 @@ TEST_F(CrossFileSystemMove, ConcurrentRunsNeverLoseTheInvoice) {
       if (r.code == 0) {
         ++winners;
       } else if (r.code == 5) {
-        // It had seen the file, another run claimed it first.
+        // It had seen the file, another run moved it first.
         EXPECT_EQ(Lines(r.out), Names{"Errore durante lo spostamento: 2"});
         ++found_gone;
       } else {
@@ -201,8 +201,9 @@ TEST_F(CrossFileSystemMove, ConcurrentRunsNeverLoseTheInvoice) {
             << " found it gone\n";
 }
 
-// SIGKILL cannot be caught: wherever it strikes, the invoice is still
-// whole somewhere (its own folder, the archive, or a hidden name there), the
+// SIGKILL cannot be caught: wherever it strikes, the invoice still stands
+// whole under its own name in its own folder or in the archive (or both),
+// never only under a hidden name that a rerun or a search would miss; the
 // archive's file of that name is the earlier one or the whole new one, and
 // a hidden file left behind is a whole file, never a partial copy.
 TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
@@ -216,6 +217,7 @@ TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
   std::mt19937 random(kSeed);
   std::uniform_int_distribution<int> delay(1, run_ms + 5);
   std::map<std::string, int> outcomes;
+  int tried = 0;
   for (int round = 0; round < kRounds; ++round) {
     Empty(work_);
     Empty(archive_);
@@ -227,12 +229,16 @@ TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
                  std::to_string(options.kill_after_ms) + " ms (seed " +
                  std::to_string(kSeed) + ")");
     Run({"x.xml"}, options);
+    ++tried;
 
     const std::vector<std::string> places = PlacesHolding(invoice);
     EXPECT_FALSE(places.empty()) << "the invoice is lost";
     const std::string archived = ReadFile(archive_ + "/x.xml");
     EXPECT_TRUE(archived == "earlier" || archived == invoice)
         << archived.size() << " bytes";
+    EXPECT_TRUE(archived == invoice || (testing::Exists(work_ + "/x.xml") &&
+                                        ReadFile(work_ + "/x.xml") == invoice))
+        << "the invoice stands under no name of its own";
     for (const std::string& folder : {work_, archive_}) {
       for (const std::string& name : ListFolder(folder)) {
         if (!NamesAHiddenFile(name)) continue;
@@ -250,7 +256,7 @@ TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
     ++outcomes[outcome];
     if (HasFailure()) break;
   }
-  std::cout << "[ sigkill ] " << kRounds << " runs killed within " << run_ms + 5
+  std::cout << "[ sigkill ] " << tried << " runs killed within " << run_ms + 5
             << " ms; the invoice was at:";
   for (const auto& [outcome, count] : outcomes)
     std::cout << " " << outcome << " " << count << ";";
@@ -258,9 +264,8 @@ TEST_F(CrossFileSystemMove, SigkillAtRandomPointsNeverLosesTheInvoice) {
 }
 
 // SIGTERM, SIGINT and SIGHUP end the run as the signal would, but first
-// put the invoice back or finish its move, and remove every file of the
-// run's own: nothing hidden is left, and the invoice is in one folder or
-// the other, whole.
+// remove every file of the run's own: nothing hidden is left, and the
+// invoice is whole in one folder or the other (or both).
 TEST_F(CrossFileSystemMove, StopSignalsLeaveNoHiddenFile) {
   const std::string invoice = Invoice({{"doc.pdf", PseudoRandom(8u << 20, 2)}});
   WriteFile(work_ + "/x.xml", invoice);
@@ -339,6 +344,35 @@ TEST_F(CrossFileSystemMove, ASourceThatCannotBeRemovedLeavesTheArchiveAlone) {
   EXPECT_EQ(ReadFile(archive_ + "/x.xml"), "earlier");
 }
 
+// A shared inbox with the sticky bit (as /tmp has): a user may not remove
+// another user's file from it, so the move of such an invoice fails before
+// the archive is touched, and an earlier file of the name there stays. The
+// run is made as nobody, the inbox and the invoice are root's.
+TEST_F(CrossFileSystemMove, AStickyInboxThatIsNotOursLeavesTheArchiveAlone) {
+  if (access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "no setpriv here to run as another user";
+  }
+  const std::string invoice = Invoice({{"doc.pdf", "pdf"}});
+  WriteFile(work_ + "/x.xml", invoice);
+  WriteFile(archive_ + "/x.xml", "earlier");
+  chmod(root_.path().c_str(), 0755);
+  chmod(work_.c_str(), 01777);
+  chmod(archive_.c_str(), 0777);
+  chmod((work_ + "/x.xml").c_str(), 0644);
+  chmod((archive_ + "/x.xml").c_str(), 0666);
+  RunOptions options;
+  options.cwd = work_;
+  const RunResult r = testing::Run({"setpriv", "--reuid=65534", "--regid=65534",
+                                    "--clear-groups", program_, "x.xml"},
+                                   options);
+  EXPECT_EQ(r.code, 5) << r.out << r.err;
+  EXPECT_EQ(Lines(r.out), Names{"Errore durante lo spostamento: 1"});
+  EXPECT_EQ(ListFolder(work_), Names{"x.xml"});
+  EXPECT_TRUE(ReadFile(work_ + "/x.xml") == invoice);
+  EXPECT_EQ(ListFolder(archive_), Names{"x.xml"});
+  EXPECT_EQ(ReadFile(archive_ + "/x.xml"), "earlier");
+}
+
 // A rerun replaces every attachment through a hidden name of its own; a
 // stop signal at any moment removes that name before the run ends, and
 // every attachment is whole.
@@ -388,6 +422,57 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
     if (HasFailure()) break;
   }
   std::cout << "[ stop signals ] " << kRounds << " reruns over "
+            << attachments.size() << " attachments, " << stopped
+            << " stopped part-way; no temporary file left\n";
+}
+
+// SIGQUIT is a stop signal too: a rerun stopped by it at any moment leaves
+// no hidden file behind, and every attachment is whole. The core dump it
+// asks for is switched off, so that the test's folder gets none.
+TEST(StopSignals, ARerunStoppedBySigquitLeavesNoTemporaryFile) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> attachments;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "q";
+    name.append(std::to_string(i)).append(".bin");
+    attachments.emplace_back(name, PseudoRandom(600, i + 7));
+  }
+  WriteFile(dir / "x.xml", Invoice(attachments));
+  int run_ms = 0;
+  ASSERT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
+                  &run_ms)
+                .code,
+            0);
+
+  constexpr int kRounds = 20;
+  constexpr unsigned kSeed = 20240614;
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<int> delay(1, run_ms);
+  int stopped = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    RunOptions options;
+    options.before_exec_shell = "ulimit -c 0;";
+    options.kill_after_ms = delay(random);
+    options.kill_signal = SIGQUIT;
+    SCOPED_TRACE("round " + std::to_string(round) + ", SIGQUIT after " +
+                 std::to_string(options.kill_after_ms) + " ms (seed " +
+                 std::to_string(kSeed) + ")");
+    const RunResult r = testing::RunQuillovar({"x.xml"}, dir.path(), options);
+    EXPECT_TRUE(r.code == 0 || r.code == 128 + SIGQUIT) << r.code << r.err;
+    stopped += r.code != 0;
+    EXPECT_EQ(HiddenLeftovers(dir.path()), Names{});
+    const testing::Files files = testing::FilesIn(dir / "x");
+    EXPECT_EQ(files.size(), attachments.size());
+    for (const auto& [name, bytes] : attachments) {
+      const auto found = files.find(name);
+      if (found == files.end() || found->second != bytes) {
+        ADD_FAILURE() << name << " is missing or not whole";
+        break;
+      }
+    }
+    if (HasFailure()) break;
+  }
+  std::cout << "[ sigquit ] " << kRounds << " reruns over "
             << attachments.size() << " attachments, " << stopped
             << " stopped part-way; no temporary file left\n";
 }

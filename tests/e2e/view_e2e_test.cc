@@ -104,6 +104,35 @@ TEST_F(ViewE2eTest, WritesThePageBesideTheXmlWithLinksToTheFilesWritten) {
             (std::vector<std::string>{"x", "x.html", "x.xml"}));
 }
 
+TEST_F(ViewE2eTest, EachBlockLinksItsOwnFileWhateverLiesBetween) {
+  // libxml2 merges the two CDATA sections into one node, where the program's
+  // own reader sees two: counting nodes, the fattura.pdf block linked to
+  // payload.html, which the same invoice wrote.
+  std::string xml = Invoice();
+  const std::string blocks =
+      "<Allegati><NomeAttachment>a.txt</NomeAttachment><Attachment>" +
+      EncodeBase64("a") +
+      "</Attachment></Allegati><![CDATA[]]><![CDATA[]]>"
+      "<Allegati><NomeAttachment>payload.html</NomeAttachment><Attachment>" +
+      EncodeBase64("<p>altro</p>") +
+      "</Attachment></Allegati>"
+      "<Allegati><NomeAttachment>fattura.pdf</NomeAttachment><Attachment>" +
+      EncodeBase64("%PDF-1") + "</Attachment></Allegati>";
+  const size_t first = xml.find("<Allegati>");
+  xml.replace(first, xml.find("</FatturaElettronicaBody>") - first, blocks);
+  WriteFile(Here("c.xml"), xml);
+  const RunResult r = Run({"/v", "c.xml"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string page = ReadFile(Here("c.html"));
+  for (const char* name : {"a.txt", "payload.html", "fattura.pdf"}) {
+    SCOPED_TRACE(name);
+    const std::string link = std::string("<a href=\"c/") + name +
+                             "\" class=\"allegato\">" + name + "</a>";
+    EXPECT_NE(page.find(link), std::string::npos);
+  }
+}
+
 TEST_F(ViewE2eTest, VisualizzaSwitchesTheViewOnAndOff) {
   struct Case {
     const char* what;
@@ -222,6 +251,70 @@ TEST_F(ViewE2eTest, AnEnvelopeGetsTheViewOfItsXml) {
   const std::string page = ReadFile(Here("s.html"));
   EXPECT_NE(page.find("<span class=\"numero\">"), std::string::npos);
   EXPECT_NE(page.find("Azienda di esempio"), std::string::npos);
+}
+
+// A stranger's invoice must not make a page, or a transform, that grows
+// faster than the invoice: the header's parties are shown once, from the
+// first of each, however many bodies and parties there are.
+TEST_F(ViewE2eTest, PageAndTransformStayLinearInTheInvoice) {
+  const std::string head =
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<p:FatturaElettronica versione="FPR12" xmlns:p="http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2">
+<FatturaElettronicaHeader>)";
+  const std::string body =
+      "<FatturaElettronicaBody><DatiGenerali><DatiGeneraliDocumento>"
+      "<TipoDocumento>TD01</TipoDocumento><Divisa>EUR</Divisa>"
+      "<Data>2024-03-05</Data><Numero>N</Numero></DatiGeneraliDocumento>"
+      "</DatiGenerali><DatiBeniServizi><DettaglioLinee><NumeroLinea>1"
+      "</NumeroLinea><Descrizione>x</Descrizione><PrezzoUnitario>1.00"
+      "</PrezzoUnitario><PrezzoTotale>1.00</PrezzoTotale><AliquotaIVA>22.00"
+      "</AliquotaIVA></DettaglioLinee></DatiBeniServizi>"
+      "</FatturaElettronicaBody>";
+  auto supplier = [](const std::string& name) {
+    return "<CedentePrestatore><DatiAnagrafici><Anagrafica><Denominazione>" +
+           name +
+           "</Denominazione></Anagrafica></DatiAnagrafici></CedentePrestatore>";
+  };
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string xml;
+  };
+  const Case kCases[] = {
+      // 13 MB: one node-set union over the suppliers took 49 s of processor
+      // time, and the page showed every one of them.
+      {"100,000 suppliers", head + repeat(supplier("Rossi Srl"), 100000) +
+                                "</FatturaElettronicaHeader>" + body +
+                                "</p:FatturaElettronica>\n"},
+      // 1 MB: a header of 120 KB shown with each of 2,000 bodies made a page
+      // of 242 MB.
+      {"a lotto of 2,000 bodies", head + supplier(repeat("Rossi ", 20000)) +
+                                      "</FatturaElettronicaHeader>" +
+                                      repeat(body, 2000) +
+                                      "</p:FatturaElettronica>\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Here("big.xml"), c.xml);
+    std::remove(Here("big.html").c_str());
+    RunOptions options;
+    options.env = {"QUILLOVAR_INI=" + (root_ / "conf/quillovar.ini")};
+    options.before_exec_shell = "ulimit -t 10;";  // seconds of processor time
+    const RunResult r =
+        RunQuillovar({"/v", "big.xml"}, root_ / "here", options);
+    EXPECT_EQ(r.code, 0) << r.err;
+    struct stat page {};
+    if (stat(Here("big.html").c_str(), &page) != 0) {
+      ADD_FAILURE() << "no page";
+      continue;
+    }
+    EXPECT_LT(static_cast<size_t>(page.st_size), 4 * c.xml.size());
+  }
 }
 
 // The libraries of the view pull in ICU, whose loading alone costs about a
