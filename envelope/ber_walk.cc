@@ -8,84 +8,24 @@
 #include <utility>
 #include <vector>
 
+#include "envelope/ber_element.h"
 #include "text/large_buffer.h"
 
 namespace quillovar {
 namespace {
 
-// Nesting that real envelopes never come near, so that hostile input cannot
-// run the stack out.
-constexpr int kMaxDepth = 32;
+using ber::AtEndOfContents;
+using ber::BodyEnd;
+using ber::Bytes;
+using ber::Element;
+using ber::Expect;
+using ber::kMaxDepth;
+using ber::ReadHeader;
+using ber::SkipBody;
 
 // 1.2.840.113549.1.7.2, the signed-data content type, as DER body octets.
 constexpr unsigned char kSignedDataOid[] = {0x2A, 0x86, 0x48, 0x86, 0xF7,
                                             0x0D, 0x01, 0x07, 0x02};
-
-using Bytes = const unsigned char*;
-
-struct Element {
-  int tag = 0;
-  int cls = 0;
-  bool constructed = false;
-  bool indefinite = false;
-  Bytes body = nullptr;
-  long length = 0;  // 0 when indefinite
-};
-
-// The bytes an element's children may use: its body when the length is
-// definite, else everything up to its parent's end (the children then close
-// with an end-of-contents marker).
-Bytes BodyEnd(const Element& e, Bytes parent_end) {
-  return e.indefinite ? parent_end : e.body + e.length;
-}
-
-bool AtEndOfContents(Bytes pos, Bytes end) {
-  return end - pos >= 2 && pos[0] == 0 && pos[1] == 0;
-}
-
-// Reads the header at *pos and moves *pos to the body. ASN1_get_object
-// refuses malformed headers, indefinite primitives and definite lengths that
-// run past end.
-bool ReadHeader(Bytes* pos, Bytes end, Element* e) {
-  if (*pos >= end) {
-    return false;
-  }
-  Bytes p = *pos;
-  const int result =
-      ASN1_get_object(&p, &e->length, &e->tag, &e->cls, end - *pos);
-  if ((result & 0x80) != 0) {
-    return false;
-  }
-  e->constructed = (result & V_ASN1_CONSTRUCTED) != 0;
-  e->indefinite = (result & 1) != 0;
-  e->body = p;
-  *pos = p;
-  return true;
-}
-
-bool Expect(Bytes* pos, Bytes end, int cls, int tag, Element* e) {
-  return ReadHeader(pos, end, e) && e->cls == cls && e->tag == tag;
-}
-
-// Moves *pos past the element whose header was just read.
-bool SkipBody(Bytes* pos, Bytes end, const Element& e, int depth) {
-  if (!e.indefinite) {
-    *pos = e.body + e.length;
-    return true;
-  }
-  if (depth >= kMaxDepth) {
-    return false;
-  }
-  while (!AtEndOfContents(*pos, end)) {
-    Element child;
-    if (!ReadHeader(pos, end, &child) ||
-        !SkipBody(pos, end, child, depth + 1)) {
-      return false;
-    }
-  }
-  *pos += 2;
-  return true;
-}
 
 // Adds the pieces of the OCTET STRING whose header was just read to pieces,
 // in order, and moves *pos past it. Each chunk must be an OCTET STRING that
@@ -228,7 +168,53 @@ bool Walk(Bytes pos, Bytes end, SignedContent* content) {
   return true;
 }
 
+// Adds the certificates and signer infos that follow the encapsulated
+// content info at pos to *parts. False when a header on the way could not
+// be read.
+bool CollectSignerParts(Bytes pos, Bytes end, SignerParts* parts) {
+  const auto into = [](std::vector<std::string_view>* list) {
+    return [list](std::string_view whole) { list->push_back(whole); };
+  };
+  for (;;) {
+    Element e;
+    if (!ReadHeader(&pos, end, &e)) {
+      return false;
+    }
+    if (e.cls == V_ASN1_CONTEXT_SPECIFIC && e.tag == 0 && e.constructed) {
+      if (!ber::ForEachChild(&pos, end, e, into(&parts->certificates))) {
+        return false;
+      }
+    } else if (e.cls == V_ASN1_CONTEXT_SPECIFIC && e.tag == 1) {
+      if (!SkipBody(&pos, end, e, 0)) {
+        return false;
+      }
+    } else if (e.cls == V_ASN1_UNIVERSAL && e.tag == V_ASN1_SET &&
+               e.constructed) {
+      return ber::ForEachChild(&pos, end, e, into(&parts->signer_infos));
+    } else {
+      return true;  // not a signed data we know; nothing more to find
+    }
+  }
+}
+
 }  // namespace
+
+SignerParts FindSignerParts(std::string_view ber) {
+  const auto* data = reinterpret_cast<Bytes>(ber.data());
+  SignerParts parts;
+  InsideSignedData at;
+  bool walked = WalkToEncapsulated(data, data + ber.size(), &at);
+  if (walked) {
+    Bytes pos = at.pos;
+    walked = SkipBody(&pos, at.signed_data_end, at.encapsulated, 0) &&
+             CollectSignerParts(pos, at.signed_data_end, &parts);
+  }
+  // Only after a refused header: see FindSignedContent.
+  if (!walked) {
+    ERR_clear_error();
+  }
+  return parts;
+}
 
 std::optional<SignedContent> FindSignedContent(std::string_view ber) {
   const auto* data = reinterpret_cast<Bytes>(ber.data());

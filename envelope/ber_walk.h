@@ -52,6 +52,19 @@ std::optional<SignedContent> FindSignedContent(std::string_view ber);
 // on the way to the encapsulated content info is malformed.
 std::optional<bool> IsSignedBySomeone(std::string_view ber);
 
+// The elements of a signed data that say who signed it, each whole (header
+// and body) as bytes of the envelope.
+struct SignerParts {
+  std::vector<std::string_view> certificates;  // of its certificates set
+  std::vector<std::string_view> signer_infos;
+};
+
+// Walks the signed-data ContentInfo in ber, past its encapsulated content
+// info, to its certificates and signer infos, without decoding them. What
+// the walk cannot reach (a header or length on the way that is malformed or
+// does not fit) is left out: never an error.
+SignerParts FindSignerParts(std::string_view ber);
+
 // True when the first element of ber has an indefinite length.
 bool StartsWithIndefiniteLength(std::string_view ber);
 

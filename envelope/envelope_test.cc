@@ -489,8 +489,20 @@ TEST(Envelope, FormsAreTriedInOrderAndEveryLayerIsReported) {
       std::vector<std::string> forms;
       for (const EnvelopeLayer& layer : unwrapped.layers) {
         forms.push_back(layer.form);
+        EXPECT_TRUE(layer.signers.empty()) << "read without being asked";
       }
       EXPECT_EQ(forms, row.layers);
+      // Asked for, each layer of signed data names its one signer, in every
+      // form; Base64 text and plain XML are signed by nobody.
+      const Unwrapped with_signers = UnwrapEnvelopeBytes(
+          FileBytes(row.envelope), UnwrapOptions{.read_signers = true});
+      for (const EnvelopeLayer& layer : with_signers.layers) {
+        const bool signed_data = layer.form != "xml" && layer.form != "base64";
+        ASSERT_EQ(layer.signers.size(), signed_data ? 1u : 0u) << layer.form;
+        if (signed_data) {
+          EXPECT_EQ(layer.signers[0].subject, "CN=Firmatario") << layer.form;
+        }
+      }
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }

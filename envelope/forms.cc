@@ -5,6 +5,7 @@
 #include "envelope/base64_text.h"
 #include "envelope/pem.h"
 #include "envelope/signed_data.h"
+#include "envelope/signers.h"
 #include "envelope/smime.h"
 #include "text/error.h"
 #include "text/text_helpers.h"
@@ -98,14 +99,18 @@ std::optional<FormRead> ReadBase64(std::string_view bytes,
 // (none: the bytes read). Every envelope layer passes here with its signed
 // data still in memory and the caller's options: the place to read more of
 // a layer than its form.
-std::optional<FormRead> ContentOf(std::string_view form, const SignedData&,
+std::optional<FormRead> ContentOf(std::string_view form, const SignedData& data,
                                   std::optional<SignedDataContent> content,
                                   std::optional<FileBytes> storage,
-                                  const UnwrapOptions&) {
+                                  const UnwrapOptions& options) {
   if (!content.has_value()) {
     return std::nullopt;
   }
-  return FormRead{{std::string(form)},
+  EnvelopeLayer layer{std::string(form), {}};
+  if (options.read_signers) {
+    layer.signers = ReadSigners(data.der);
+  }
+  return FormRead{std::move(layer),
                   {},
                   content->storage.has_value() ? std::move(content->storage)
                                                : std::move(storage),

@@ -6,8 +6,10 @@
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 
 #include <climits>
 #include <memory>
@@ -21,6 +23,10 @@ struct OpenSslFree {
   void operator()(BIO* p) const { BIO_free_all(p); }
   void operator()(PKCS7* p) const { PKCS7_free(p); }
   void operator()(ASN1_TYPE* p) const { ASN1_TYPE_free(p); }
+  // ASN1_INTEGER and ASN1_TIME are ASN1_STRINGs.
+  void operator()(ASN1_STRING* p) const { ASN1_STRING_free(p); }
+  void operator()(BIGNUM* p) const { BN_free(p); }
+  void operator()(X509_NAME* p) const { X509_NAME_free(p); }
   // Texts and buffers that libcrypto allocates for its caller (PEM names,
   // headers and bodies).
   void operator()(char* p) const { OPENSSL_free(p); }

@@ -247,7 +247,8 @@ class XmlTreeBuilder {
                                    : XML_ErrorString(XML_GetErrorCode(p));
     throw Error("EDOMParseError",
                 reason + "\nLine: " + std::to_string(line) + "\n" +
-                    SourceLine(source, declared_encoding_, line));
+                    SourceLine(source, declared_encoding_, line),
+                line);
   }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name,
