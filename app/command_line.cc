@@ -21,6 +21,10 @@ constexpr Switch kSwitches[] = {
     {"/v", "-v", &Settings::view,
      "scrive accanto al file .xml una pagina HTML leggibile della\n"
      "fattura"},
+    {"", "--json", &Settings::json,
+     "scrive su standard output, al posto dei messaggi, un oggetto\n"
+     "JSON su una riga con l'esito, i file scritti, le buste e i\n"
+     "firmatari (non verificati) e i dati della fattura"},
 };
 
 // The switch arg names, or nullptr.

@@ -2,7 +2,7 @@
 
 #include "app/desktop_notice.h"
 #include "app/run.h"
-#include "platform/console.h"
+#include "app/run_end.h"
 #include "platform/signals.h"
 #include "text/error.h"
 
@@ -12,10 +12,10 @@ int main(int argc, char** argv) {
     quillovar::Run(argc, argv);
   } catch (const quillovar::Error& e) {
     quillovar::NotifyFailure(e.kind() + ": " + e.message());
-    quillovar::EndRunWithReport(e);
+    quillovar::EndRunWithError(e);
   } catch (const std::bad_alloc&) {
     quillovar::NotifyFailure("EOutOfMemory: Out of memory");
-    quillovar::EndRunWithReport(
+    quillovar::EndRunWithError(
         quillovar::Error("EOutOfMemory", "Out of memory"));
   }
 }

@@ -11,6 +11,7 @@
 #include "app/desktop_notice.h"
 #include "app/help.h"
 #include "app/move_and_open.h"
+#include "app/run_end.h"
 #include "app/settings.h"
 #include "envelope/unwrap.h"
 #include "invoice/invoice.h"
@@ -55,7 +56,33 @@ void WriteUsage() {
   for (std::string_view line : kUsage) WriteLine(line);
 }
 
-[[noreturn]] void End(ExitCode code) { EndRun(static_cast<int>(code)); }
+// The record's stable word for each way a run ends. A run that ends with 0
+// says more where it knows more: help, version, not an invoice.
+std::string_view OutcomeOf(ExitCode code) {
+  switch (code) {
+    case ExitCode::kDone:
+      return "done";
+    case ExitCode::kUsage:
+      return "usage";
+    case ExitCode::kNotFound:
+      return "not_found";
+    case ExitCode::kNoDestination:
+      return "no_destination";
+    case ExitCode::kWrongKind:
+      return "wrong_kind";
+    case ExitCode::kMoveFailed:
+      return "move_failed";
+    case ExitCode::kOpenerFailed:
+      return "opener_failed";
+    case ExitCode::kRenameFailed:
+      break;
+  }
+  return "rename_failed";
+}
+
+[[noreturn]] void End(ExitCode code, std::string_view outcome = {}) {
+  EndRunAs(static_cast<int>(code), outcome.empty() ? OutcomeOf(code) : outcome);
+}
 
 // A failure's line is told on the desktop too, when the run was started
 // from there.
@@ -72,10 +99,11 @@ void WriteUsage() {
 void AnswerHelpOrVersion(const CommandLine& line) {
   if (AsksFor(line, {"--help", "-h", "/?"})) {
     WriteHelp(kUsage[0]);
-    End(ExitCode::kDone);
+    End(ExitCode::kDone, "help");
   }
   if (AsksFor(line, {"--version"})) {
-    EndWithLine(VersionLine(kUsage[0]), ExitCode::kDone);
+    WriteLine(VersionLine(kUsage[0]));
+    End(ExitCode::kDone, "version");
   }
 }
 
@@ -91,7 +119,11 @@ Settings LoadSettings(const Settings& switches) {
   for (const std::string& warning : CheckSettingsFile(lookup.path)) {
     WriteWarning(warning);
   }
-  return ReadSettings(lookup.path, switches);
+  const Settings settings = ReadSettings(lookup.path, switches);
+  ThisRun().options = {settings.move, settings.rename, settings.view,
+                       settings.open};
+  KeepRegister(settings.register_path);
+  return settings;
 }
 
 // Where the invoice lies once the run has moved it, if it did.
@@ -113,7 +145,10 @@ Placed MoveIntoArchive(const std::string& file, const Settings& settings) {
     EndWithLine("Errore durante lo spostamento: " + std::to_string(error),
                 ExitCode::kMoveFailed);
   }
-  return {settings.destination + std::string(NamePart(file)), file};
+  const Placed placed{settings.destination + std::string(NamePart(file)), file};
+  ThisRun().moved_from = placed.moved_from;
+  ThisRun().moved_to = placed.file;
+  return placed;
 }
 
 // "quillovar *.xml.p7m" works on the first file only: say so for the rest,
@@ -126,6 +161,7 @@ void WarnOfIgnoredArguments(const CommandLine& line) {
       continue;
     }
     WriteWarning("Avviso: argomento ignorato: " + arg);
+    ThisRun().ignored_arguments.push_back(arg);
   }
 }
 
@@ -148,6 +184,7 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
     EndWithLine("Errore durante il cambio di nome: " + std::to_string(errno),
                 ExitCode::kRenameFailed);
   }
+  ThisRun().renamed_to = to;
   return to;
 }
 
@@ -169,6 +206,7 @@ std::string WriteInvoiceView(const std::string& xml_name,
   }
   const std::string page = ViewPathFor(xml_name);
   WriteView(page, step.xml_bytes.view(), request);
+  ThisRun().view_page = page;
   return page;
 }
 
@@ -183,6 +221,34 @@ class InvoiceMessages : public InvoiceEvents {
   }
 };
 
+// What the invoice step read and wrote, into the run's record.
+void RecordInvoiceStep(const InvoiceStep& step) {
+  RunRecord& run = ThisRun();
+  run.invoice_kind = step.kind;
+  run.summary = step.summary;
+  run.attachments = step.attachments;
+  if (!step.attachment_folder.empty()) {
+    run.attachment_folder = step.attachment_folder;
+  }
+}
+
+// Unwraps the envelope into xml_name and hands its content to the invoice
+// step. The signers are read only for a record that shows them.
+InvoiceStep ProcessEnvelope(const std::string& envelope,
+                            const std::string& xml_name,
+                            const InvoiceOptions& options,
+                            InvoiceEvents& events) {
+  ThisRun().envelope = true;
+  Unwrapped unwrapped =
+      UnwrapEnvelope(envelope, xml_name, {.read_signers = WritesRecord()});
+  ThisRun().layers = std::move(unwrapped.layers);
+  ThisRun().xml_file = xml_name;
+  ThisRun().xml_file_written = true;
+  ReachedInvoiceStep();
+  return ProcessInvoice(xml_name, options, events,
+                        std::move(unwrapped.content));
+}
+
 }  // namespace
 
 void Run(int argc, char** argv) {
@@ -191,6 +257,7 @@ void Run(int argc, char** argv) {
     End(ExitCode::kUsage);
   }
   const CommandLine command_line = ScanArguments(argc, argv);
+  WriteRecordAtEnd(command_line.switches.json);
   NotifyFailuresOnDesktop(command_line.switches.open);
   AnswerHelpOrVersion(command_line);
   if (command_line.file.empty()) {
@@ -198,6 +265,7 @@ void Run(int argc, char** argv) {
         "Errore: il file <" + command_line.FirstName() + "> non esiste.",
         ExitCode::kNotFound);
   }
+  ThisRun().file = command_line.file;
   WarnOfIgnoredArguments(command_line);
   const std::string_view extension = Extension(command_line.file);
   const bool envelope = EqualsIgnoringAsciiCase(extension, ".p7m");
@@ -214,17 +282,20 @@ void Run(int argc, char** argv) {
   std::string xml_name;
   InvoiceStep step;
   InvoiceMessages messages;
-  const InvoiceOptions options{.rename = settings.rename};
+  const InvoiceOptions options{.rename = settings.rename,
+                               .read_summary = SummaryWanted()};
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = invoice.file;
+    ThisRun().xml_file = xml_name;
+    ReachedInvoiceStep();
     step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
-    step = ProcessInvoice(xml_name, options, messages,
-                          UnwrapEnvelope(invoice.file, xml_name).content);
+    step = ProcessEnvelope(invoice.file, xml_name, options, messages);
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
+  RecordInvoiceStep(step);
   if (settings.rename) {
     xml_name = RenameAfterInvoiceStep(step, xml_name, invoice.moved_from);
   }
@@ -242,8 +313,10 @@ void Run(int argc, char** argv) {
       EndWithLine("Errore shell: " + std::to_string(error),
                   ExitCode::kOpenerFailed);
     }
+    ThisRun().opened = to_open;
   }
-  End(ExitCode::kDone);
+  End(ExitCode::kDone,
+      step.kind == InvoiceKind::kNotAnInvoice ? "not_an_invoice" : "done");
 }
 
 }  // namespace quillovar

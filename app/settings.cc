@@ -19,7 +19,8 @@ constexpr std::string_view kSection = "Opzioni";
 
 // Every key ReadSettings reads.
 constexpr std::string_view kKeys[] = {
-    "Destinazione", "Sposta", "Apre", "Rinomina", "Visualizza", "FoglioStile",
+    "Destinazione", "Sposta",      "Apre",     "Rinomina",
+    "Visualizza",   "FoglioStile", "Registro",
 };
 
 // The value of an environment variable, empty when it is not set.
@@ -66,6 +67,17 @@ std::optional<std::string> Unused(const IniEntry& entry) {
     return "è in una seconda sezione [Opzioni]";
   }
   return std::nullopt;
+}
+
+// A file named by key: "~/" for the home folder, and a relative path taken
+// from the folder of the settings file at path.
+std::string FileSetting(const IniFile& ini, std::string_view key,
+                        const std::string& path) {
+  std::string file = WithHomeFolder(ini.ReadString(kSection, key, ""));
+  if (!file.empty() && file.front() != '/') {
+    file.insert(0, FolderPart(path));
+  }
+  return file;
 }
 
 bool ReadSwitch(const IniFile& ini, std::string_view key, bool current) {
@@ -140,13 +152,11 @@ Settings ReadSettings(const std::string& path, Settings switches) {
   settings.open = ReadSwitch(ini, "Apre", switches.open);
   settings.rename = ReadSwitch(ini, "Rinomina", switches.rename);
   settings.view = ReadSwitch(ini, "Visualizza", switches.view);
-  settings.stylesheet =
-      WithHomeFolder(ini.ReadString(kSection, "FoglioStile", ""));
-  // A stylesheet kept beside the settings file is named without a folder,
-  // wherever the program runs.
-  if (!settings.stylesheet.empty() && settings.stylesheet.front() != '/') {
-    settings.stylesheet.insert(0, FolderPart(path));
-  }
+  // A stylesheet or register kept beside the settings file is named without
+  // a folder, wherever the program runs.
+  settings.stylesheet = FileSetting(ini, "FoglioStile", path);
+  settings.register_path = FileSetting(ini, "Registro", path);
+  settings.json = switches.json;
   return settings;
 }
 

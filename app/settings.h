@@ -16,6 +16,8 @@ struct Settings {
   bool rename = false;      // rename after supplier, date and number
   bool view = false;        // write the readable HTML page beside the XML
   std::string stylesheet;   // the page's XSLT file; empty: the built-in one
+  bool json = false;        // write the run's record on standard output
+  std::string register_path;  // the register (Registro); empty: none
 };
 
 // One place a settings file is looked for.
@@ -63,7 +65,9 @@ std::vector<std::string> CheckSettingsFile(const std::string& path);
 //    that holds no number leaves the switch as the command line set it;
 //  - "FoglioStile" gives stylesheet, with "~/" for the home folder as for
 //    "Destinazione", and a relative path taken from the settings file's
-//    folder.
+//    folder;
+//  - "Registro" gives register_path, likewise;
+//  - json is the command line's alone.
 // The home folder is $HOME when it is an absolute path; otherwise "~/" is
 // left as it is.
 // A missing or unreadable file is an empty one. Nothing is written, and

@@ -147,12 +147,6 @@ class SignerReader {
     return Decode<X509_NAME>(whole, d2i_X509_NAME);
   }
 
-  std::optional<std::string> NameText(std::string_view whole) {
-    const OpenSslPtr<X509_NAME> name = Name(whole);
-    if (name == nullptr) return std::nullopt;
-    return NameText(name.get());
-  }
-
   std::optional<std::string> HexNumber(std::string_view whole) {
     const OpenSslPtr<ASN1_STRING> number =
         Decode<ASN1_STRING>(whole, d2i_ASN1_INTEGER);
@@ -168,7 +162,8 @@ class SignerReader {
 
   // UTCTime or GeneralizedTime as ISO 8601 in UTC: "2019-01-31T23:59:59Z".
   std::optional<std::string> TimeText(std::string_view whole) {
-    const OpenSslPtr<ASN1_STRING> time = Decode<ASN1_STRING>(whole, d2i_ASN1_TIME);
+    const OpenSslPtr<ASN1_STRING> time =
+        Decode<ASN1_STRING>(whole, d2i_ASN1_TIME);
     if (time == nullptr) return std::nullopt;
     std::tm parts{};
     char text[32];
@@ -178,6 +173,24 @@ class SignerReader {
       return std::nullopt;
     }
     return std::string(text);
+  }
+
+  // The certificate of issuer and serial, as libcrypto matches names: the
+  // same attributes with the same texts, whatever string types encode them
+  // (a signer info may write PrintableString where its certificate writes
+  // UTF8String). nullptr when none is.
+  const Certificate* CertificateOf(const std::vector<Certificate>& certificates,
+                                   const X509_NAME* issuer,
+                                   const std::optional<std::string>& serial) {
+    if (issuer == nullptr || !serial) return nullptr;
+    for (const Certificate& certificate : certificates) {
+      if (HexNumber(certificate.serial) != serial) continue;
+      const OpenSslPtr<X509_NAME> name = Name(certificate.issuer);
+      if (name != nullptr && X509_NAME_cmp(name.get(), issuer) == 0) {
+        return &certificate;
+      }
+    }
+    return nullptr;
   }
 
   // The Italian identifiers among the values of the subject's serialNumber
@@ -245,17 +258,13 @@ std::vector<EnvelopeSigner> ReadSigners(std::string_view der) {
   for (std::string_view whole : parts.signer_infos) {
     const SignerInfo info = reader.ReadSignerInfo(whole);
     EnvelopeSigner signer;
-    signer.issuer = reader.NameText(info.issuer);
+    const OpenSslPtr<X509_NAME> issuer = reader.Name(info.issuer);
+    if (issuer != nullptr) signer.issuer = reader.NameText(issuer.get());
     signer.serial_number = reader.HexNumber(info.serial);
     signer.signing_time = reader.TimeText(info.signing_time);
-    // The certificate is the one of the same issuer and serial number, as
-    // encoded.
-    for (const Certificate& certificate : certificates) {
-      if (!info.serial.empty() && certificate.serial == info.serial &&
-          certificate.issuer == info.issuer) {
-        AddCertificate(reader, certificate, &signer);
-        break;
-      }
+    if (const Certificate* certificate = reader.CertificateOf(
+            certificates, issuer.get(), signer.serial_number)) {
+      AddCertificate(reader, *certificate, &signer);
     }
     signers.push_back(std::move(signer));
   }

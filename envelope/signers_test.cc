@@ -128,8 +128,11 @@ TEST(ReadSigners, EveryOneInOrder) {
   for (const char* name : {"Primo", "Secondo"}) {
     Shell("cd " + dir.path() +
           " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256"
-          " -nodes -keyout " + name + ".key -out " + name + ".pem -days 1"
-          " -subj /CN=" + name + " 2>/dev/null");
+          " -nodes -keyout " +
+          name + ".key -out " + name +
+          ".pem -days 1"
+          " -subj /CN=" +
+          name + " 2>/dev/null");
   }
   testing::WriteFile(dir / "in", "<a/>");
   Shell("cd " + dir.path() +

@@ -17,6 +17,9 @@ std::string& Buffer() {
   return buffer;
 }
 
+// Where message lines go instead of standard output; nullptr: nowhere else.
+std::vector<std::string>* line_list = nullptr;
+
 bool StdoutIsTerminal() {
   static const bool terminal = isatty(STDOUT_FILENO) == 1;
   return terminal;
@@ -55,16 +58,6 @@ std::string_view FirstCharacters(std::string_view text, size_t limit) {
   return text;
 }
 
-// Writes what is buffered. Throws Error EInOutError on failure.
-void FlushOutput() {
-  std::string& buffer = Buffer();
-  const int error = WriteAll(STDOUT_FILENO, buffer);
-  buffer.clear();
-  if (error != 0) {
-    throw Error("EInOutError", InOutMessage(error));
-  }
-}
-
 // The report's bytes, at most 1024 characters before its final line break.
 std::string FormatErrorReport(const Error& error, std::string_view module) {
   std::string report = "Exception " + error.kind() + " in module " +
@@ -82,17 +75,38 @@ std::string FormatErrorReport(const Error& error, std::string_view module) {
 }  // namespace
 
 void WriteLine(std::string_view text) {
+  if (line_list != nullptr) {
+    line_list->emplace_back(text);
+    return;
+  }
   std::string& buffer = Buffer();
   buffer.append(text);
   buffer.push_back('\n');
   if (StdoutIsTerminal() || buffer.size() >= 4096) {
-    FlushOutput();
+    FlushLines();
   }
+}
+
+void SendLinesTo(std::vector<std::string>* lines) { line_list = lines; }
+
+void FlushLines() {
+  std::string& buffer = Buffer();
+  const int error = WriteAll(STDOUT_FILENO, buffer);
+  buffer.clear();
+  if (error != 0) {
+    throw Error("EInOutError", InOutMessage(error));
+  }
+}
+
+void WriteAtOnce(std::string_view text) {
+  std::string& buffer = Buffer();
+  buffer.append(text);
+  FlushLines();
 }
 
 void EndRun(int code) {
   try {
-    FlushOutput();
+    FlushLines();
   } catch (const Error& e) {
     EndRunWithReport(e);
   }
@@ -103,15 +117,19 @@ void WriteWarning(std::string_view text) {
   WriteAll(STDERR_FILENO, std::string(text) + "\n");
 }
 
-void EndRunWithReport(const Error& error) {
-  try {
-    FlushOutput();
-  } catch (const Error&) {
-    // Standard output is gone; the report below is what a script will see.
-  }
+void WriteReport(const Error& error) {
   std::string module(NamePart(ProgramPath()));
   if (module.empty()) module = "quillovar";
   WriteAll(STDERR_FILENO, FormatErrorReport(error, module));
+}
+
+void EndRunWithReport(const Error& error) {
+  try {
+    FlushLines();
+  } catch (const Error&) {
+    // Standard output is gone; the report below is what a script will see.
+  }
+  WriteReport(error);
   _exit(1);
 }
 
