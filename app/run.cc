@@ -176,7 +176,7 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
 }
 
 // Writes the readable page beside the final XML file xml_name, from the
-// bytes the invoice step parsed, linking the files the step wrote; returns
+// document the invoice step read, linking the files the step wrote; returns
 // the page's name. Throws Error EViewError when the page cannot be made, and
 // the file errors when it cannot be written.
 std::string WriteInvoiceView(const std::string& xml_name,
@@ -192,7 +192,7 @@ std::string WriteInvoiceView(const std::string& xml_name,
     }
   }
   const std::string page = ViewPathFor(xml_name);
-  WriteView(page, step.xml_bytes.view(), request);
+  WriteView(page, *step.document, request);
   return page;
 }
 
@@ -237,7 +237,8 @@ void Run(int argc, char** argv) {
   std::string xml_name;
   InvoiceStep step;
   InvoiceMessages messages;
-  const InvoiceOptions options{.rename = settings.rename};
+  const InvoiceOptions options{.rename = settings.rename,
+                               .keep_document = settings.view};
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = invoice.file;
     step = ProcessInvoice(xml_name, options, messages);

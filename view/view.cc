@@ -1,5 +1,9 @@
 #include "view/view.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -7,9 +11,12 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/io.h"
+#include "platform/scoped_fd.h"
 #include "text/decimal.h"
 #include "text/error.h"
 #include "text/path_text.h"
+#include "view/view_input.h"
 #include "view/xslt_api.h"
 
 extern "C" {
@@ -82,16 +89,6 @@ class ErrorSink {
   std::string text_;
 };
 
-struct XsltFree {
-  void operator()(xmlDoc* p) const { LoadXslt().xmlFreeDoc(p); }
-  void operator()(xsltStylesheet* p) const { LoadXslt().xsltFreeStylesheet(p); }
-  void operator()(xsltTransformContext* p) const {
-    LoadXslt().xsltFreeTransformContext(p);
-  }
-};
-template <typename T>
-using XsltPtr = std::unique_ptr<T, XsltFree>;
-
 int CheckedSize(std::string_view bytes, const char* what) {
   if (bytes.size() > static_cast<size_t>(INT_MAX)) {
     Fail(std::string(what) + " is too large for the view");
@@ -100,15 +97,25 @@ int CheckedSize(std::string_view bytes, const char* what) {
 }
 
 // The stylesheet is the user's own choice, so its internal entities are
-// expanded as any XSLT processor does; it still loads no DTD and fetches
-// nothing.
+// expanded as any XSLT processor does. Its external entities and external
+// DTD subset are never loaded: a DOCTYPE could name any local file and put
+// it into every page. One that refers to them is refused.
 XsltPtr<xsltStylesheet> CompileStylesheet(const XsltApi& api,
                                           std::string_view bytes,
                                           const std::string& name,
                                           const ErrorSink& errors) {
+  const int refused_before = RefusedExternalLoads();
   XsltPtr<xmlDoc> doc(api.xmlReadMemory(
       bytes.data(), CheckedSize(bytes, "The stylesheet"), name.c_str(), nullptr,
       XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA));
+  const bool external_subset = doc != nullptr && doc->intSubset != nullptr &&
+                               (doc->intSubset->ExternalID != nullptr ||
+                                doc->intSubset->SystemID != nullptr);
+  if (RefusedExternalLoads() != refused_before || external_subset) {
+    Fail("Stylesheet \"" + name +
+         "\" refers to an external entity or DTD, which the view never "
+         "loads");
+  }
   if (doc == nullptr) {
     Fail("Stylesheet \"" + name +
          "\" is not well-formed XML: " + errors.Reason("unreadable"));
@@ -126,54 +133,41 @@ XsltPtr<xsltStylesheet> CompileStylesheet(const XsltApi& api,
   return style;
 }
 
-XsltPtr<xsltStylesheet> LoadStylesheet(const XsltApi& api,
-                                       const std::string& path,
-                                       const ErrorSink& errors) {
-  if (path.empty()) {
-    return CompileStylesheet(api, BuiltInStylesheet(), "quillovar.xsl", errors);
-  }
+// The user's stylesheet file. Only a regular file is read: a FIFO would
+// hold the run for ever and a device such as /dev/zero would fill memory.
+// It is looked at before it is opened, and opened without waiting, in case
+// it was replaced in between.
+std::string ReadStylesheet(const std::string& path) {
+  const std::string shown = AbsolutePath(path);
+  auto fail = [&shown](const std::string& reason) {
+    Fail("Cannot read stylesheet \"" + shown + "\". " + reason);
+  };
+  auto check = [&fail](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) fail(ErrnoMessage(EISDIR));
+    if (!S_ISREG(st.st_mode)) fail("It is not a regular file");
+    if (st.st_size > INT_MAX) fail("It is too large for the view");
+  };
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) fail(ErrnoMessage(errno));
+  check(st);
+  const ScopedFD fd(
+      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.is_valid()) fail(ErrnoMessage(errno));
+  if (fstat(fd.get(), &st) != 0) fail(ErrnoMessage(errno));
+  check(st);
   std::string bytes;
-  const int error = ReadWholeFile(path, &bytes);
-  if (error != 0) {
-    Fail("Cannot read stylesheet \"" + AbsolutePath(path) + "\". " +
-         ErrnoMessage(error));
-  }
-  return CompileStylesheet(api, bytes, AbsolutePath(path), errors);
+  if (const int error = ReadAll(fd.get(), &bytes)) fail(ErrnoMessage(error));
+  return bytes;
 }
 
-// NONET: invoices come from strangers; never fetch anything they point at.
-// No DTD is loaded and no entity substituted; HUGE only lifts the length
-// limit of one text node, which a large attachment's Base64 passes.
-XsltPtr<xmlDoc> ParseInvoice(const XsltApi& api, std::string_view xml,
-                             const ErrorSink& errors) {
-  XsltPtr<xmlDoc> doc(
-      api.xmlReadMemory(xml.data(), CheckedSize(xml, "The invoice"), nullptr,
-                        nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
-  if (doc == nullptr) {
-    Fail("The invoice cannot be read for the view: " +
-         errors.Reason("not well-formed"));
-  }
-  // An entity left unexpanded would be expanded by the transform as soon as
-  // a stylesheet reads the text around it, without any bound: an invoice
-  // that declares entities gets no view. Real invoices declare none.
-  const xmlDtd* dtd = doc->intSubset;
-  if (dtd != nullptr &&
-      (dtd->entities != nullptr || dtd->pentities != nullptr)) {
-    Fail("The invoice declares XML entities; its view is not made");
-  }
-  return doc;
-}
-
-bool IsElement(const xmlNode* node, std::string_view local_name) {
-  return node->type == XML_ELEMENT_NODE &&
-         reinterpret_cast<const char*>(node->name) == local_name;
-}
-
-const xmlNode* FirstElement(const xmlNode* node, std::string_view local_name) {
-  for (; node != nullptr; node = node->next) {
-    if (IsElement(node, local_name)) return node;
-  }
-  return nullptr;
+// The program's stylesheet, compiled once and kept for the life of the
+// process: a run makes one page, and freeing it would only cost time at the
+// end of the run.
+xsltStylesheet* BuiltInCompiled(const XsltApi& api, const ErrorSink& errors) {
+  static xsltStylesheet* const compiled =
+      CompileStylesheet(api, BuiltInStylesheet(), "quillovar.xsl", errors)
+          .release();
+  return compiled;
 }
 
 // For each element ordinal, the first file written for that element, or
@@ -192,25 +186,21 @@ std::vector<const std::string*> FirstFileByElement(
 }
 
 // The link of each Allegati child of the first body, in order, "" for one
-// that got no file. Blocks are found by their place among the elements from
-// the first Allegati on, as the attachment step counted them: libxml2 merges
-// adjacent CDATA sections and keeps blank text that other parsers drop, so
-// only elements count the same in both trees.
-std::vector<std::string> AllegatiLinks(const xmlDoc* invoice,
+// that got no file. The blocks are found in the tree the attachment step
+// walked, counted as it counted them: by their place among the elements
+// from the first Allegati on.
+std::vector<std::string> AllegatiLinks(const XmlDocument& invoice,
                                        const ViewRequest& request) {
   std::vector<std::string> links;
-  const xmlNode* root = invoice->children;
-  while (root != nullptr && root->type != XML_ELEMENT_NODE) root = root->next;
-  if (root == nullptr) return links;
-  const xmlNode* body = FirstElement(root->children, "FatturaElettronicaBody");
+  const XmlNode* body = invoice.root()->Child("FatturaElettronicaBody");
   if (body == nullptr) return links;
   const std::vector<const std::string*> files =
       FirstFileByElement(request.attachment_files);
   size_t ordinal = 0;
-  for (const xmlNode* n = FirstElement(body->children, "Allegati");
-       n != nullptr; n = n->next) {
-    if (n->type != XML_ELEMENT_NODE) continue;
-    if (IsElement(n, "Allegati")) {
+  for (const XmlNode* n = body->Child("Allegati"); n != nullptr;
+       n = n->next_sibling()) {
+    if (!n->is_element()) continue;
+    if (n->local_name() == "Allegati") {
       const bool written = ordinal < files.size() && files[ordinal] != nullptr;
       links.push_back(
           written ? AttachmentHref(request.attachment_folder, *files[ordinal])
@@ -339,17 +329,26 @@ std::string_view BuiltInStylesheet() {
       quillovar_view_stylesheet_size);
 }
 
-std::string RenderView(std::string_view invoice_xml,
-                       const ViewRequest& request) {
+std::string RenderView(const XmlDocument& invoice, const ViewRequest& request) {
   const XsltApi& api = LoadXslt();
   ErrorSink errors(api);
-  XsltPtr<xsltStylesheet> style =
-      LoadStylesheet(api, request.stylesheet_path, errors);
-  XsltPtr<xmlDoc> invoice = ParseInvoice(api, invoice_xml, errors);
+  const bool built_in = request.stylesheet_path.empty();
+  XsltPtr<xsltStylesheet> users;
+  if (!built_in) {
+    users = CompileStylesheet(api, ReadStylesheet(request.stylesheet_path),
+                              AbsolutePath(request.stylesheet_path), errors);
+  }
+  xsltStylesheet* style = built_in ? BuiltInCompiled(api, errors) : users.get();
+  // The program's stylesheet never reads an attachment's Base64 text, most
+  // of a large invoice, so it is not copied for it; a user's stylesheet
+  // gets the whole document.
+  XsltPtr<xmlDoc> input = BuildViewInput(
+      api, invoice,
+      built_in ? AttachmentText::kLeftOut : AttachmentText::kKept);
 
-  std::vector<std::string> hrefs = AllegatiLinks(invoice.get(), request);
+  std::vector<std::string> hrefs = AllegatiLinks(invoice, request);
   XsltPtr<xsltTransformContext> context(
-      api.xsltNewTransformContext(style.get(), invoice.get()));
+      api.xsltNewTransformContext(style, input.get()));
   if (context == nullptr) {
     throw Error("EOutOfMemory", "Out of memory");
   }
@@ -362,18 +361,18 @@ std::string RenderView(std::string_view invoice_xml,
       reinterpret_cast<const xmlChar*>(kExtensionNamespace), SommaFunction);
 
   XsltPtr<xmlDoc> result(api.xsltApplyStylesheetUser(
-      style.get(), invoice.get(), nullptr, nullptr, nullptr, context.get()));
+      style, input.get(), nullptr, nullptr, nullptr, context.get()));
   if (result == nullptr || context->state == XSLT_STATE_ERROR ||
       context->state == XSLT_STATE_STOPPED) {
     Fail("The stylesheet failed on this invoice: " +
          errors.Reason("transform error"));
   }
-  return Serialize(api, result.get(), style.get());
+  return Serialize(api, result.get(), style);
 }
 
-void WriteView(const std::string& page_path, std::string_view invoice_xml,
+void WriteView(const std::string& page_path, const XmlDocument& invoice,
                const ViewRequest& request) {
-  const std::string page = RenderView(invoice_xml, request);
+  const std::string page = RenderView(invoice, request);
   AtomicFile file;
   if (!file.Open(page_path) || !file.Write(page) || !file.Commit()) {
     ThrowFileFailure(file, page_path);
