@@ -11,7 +11,9 @@
 namespace quillovar {
 namespace {
 
-[[noreturn]] void OutOfMemory() { throw Error("EOutOfMemory", "Out of memory"); }
+[[noreturn]] void OutOfMemory() {
+  throw Error("EOutOfMemory", "Out of memory");
+}
 
 template <typename T>
 T* Checked(T* made) {
@@ -109,8 +111,7 @@ class InputBuilder {
   // Texts and CDATA sections side by side become one text node, as a
   // parser that reports CDATA as text makes them. Returns the node after
   // them.
-  const XmlNode* AddText(xmlNode* parent, const XmlNode& first,
-                         bool left_out) {
+  const XmlNode* AddText(xmlNode* parent, const XmlNode& first, bool left_out) {
     const XmlNode* end = first.next_sibling();
     while (end != nullptr && (end->kind() == XmlNode::Kind::kText ||
                               end->kind() == XmlNode::Kind::kCData)) {
@@ -127,11 +128,9 @@ class InputBuilder {
     }
     // An empty CDATA section makes no node, as in any parser's tree.
     if (!text.empty()) {
-      AddChild(parent,
-               api_.xmlNewDocTextLen(doc_,
-                                     reinterpret_cast<const xmlChar*>(
-                                         text.data()),
-                                     TextLength(text)));
+      AddChild(parent, api_.xmlNewDocTextLen(
+                           doc_, reinterpret_cast<const xmlChar*>(text.data()),
+                           TextLength(text)));
     }
     return end;
   }
@@ -156,8 +155,7 @@ class InputBuilder {
   xmlAttr* NewAttribute(const XmlAttribute& attribute, xmlNode* element) {
     scratch_.assign(attribute.local_name);
     // No value here: libxml2 would look for entity references in it.
-    xmlAttr* made =
-        Checked(api_.xmlNewDocProp(doc_, Chars(scratch_), nullptr));
+    xmlAttr* made = Checked(api_.xmlNewDocProp(doc_, Chars(scratch_), nullptr));
     made->parent = element;
     made->ns = Namespace(attribute.name_space, element);
     if (!attribute.value.empty()) {
@@ -214,8 +212,7 @@ class InputBuilder {
     }
     const auto found = in_scope_.find(ns->prefix);
     if (found != in_scope_.end() && !found->second.empty() &&
-        reinterpret_cast<const char*>(found->second.back()->href) ==
-            ns->uri) {
+        reinterpret_cast<const char*>(found->second.back()->href) == ns->uri) {
       return found->second.back();
     }
     // The parser saw a declaration for every prefix it resolved, so this is

@@ -12,8 +12,7 @@
 namespace quillovar {
 
 // Throws Error EDOMParseError for XML that the invoice step would refuse.
-inline std::string RenderXml(std::string_view xml,
-                             const ViewRequest& request) {
+inline std::string RenderXml(std::string_view xml, const ViewRequest& request) {
   const auto document = XmlDocument::Parse(xml);
   return RenderView(*document, request);
 }
