@@ -77,8 +77,9 @@ std::string OraclePage(const std::string& xml, const std::string& stylesheet) {
   int size = 0;
   xsltSaveResultToString(&bytes, &size, result.get(), style.get());
   OraclePtr<xmlChar> owned(bytes);
-  return bytes == nullptr ? "" : std::string(reinterpret_cast<char*>(bytes),
-                                             static_cast<size_t>(size));
+  return bytes == nullptr ? ""
+                          : std::string(reinterpret_cast<char*>(bytes),
+                                        static_cast<size_t>(size));
 }
 
 // Every element and attribute with its name parts and namespace nodes, and

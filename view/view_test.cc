@@ -821,6 +821,58 @@ TEST(ViewTest, BrokenStylesheetsAreViewErrors) {
   }
 }
 
+// A stylesheet's DOCTYPE could name any local file and put it into every
+// page: nothing outside the stylesheet's own text is ever loaded, and one
+// that refers to something outside ends with a reason.
+TEST(ViewTest, AStylesheetLoadsNoExternalEntityOrDtd) {
+  TempDir dir;
+  WriteFile(dir / "segreto.txt", "SEGRETO");
+  WriteFile(dir / "dichiara.ent",
+            "<!ENTITY pw SYSTEM \"file://" + (dir / "segreto.txt") + "\">");
+  WriteFile(dir / "esterno.dtd", "<!ENTITY pw \"SEGRETO\">");
+  auto stylesheet = [](const std::string& doctype) {
+    return doctype +
+           "<xsl:stylesheet version=\"1.0\" "
+           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+           "<xsl:output method=\"text\"/>"
+           "<xsl:template match=\"/\">[&pw;]</xsl:template>"
+           "</xsl:stylesheet>";
+  };
+  struct Case {
+    const char* what;
+    std::string doctype;
+  };
+  const Case kCases[] = {
+      {"an external entity",
+       "<!DOCTYPE xsl:stylesheet [<!ENTITY pw SYSTEM "
+       "\"file:///etc/passwd\">]>"},
+      {"an external parameter entity that declares one",
+       "<!DOCTYPE xsl:stylesheet [<!ENTITY % dichiara SYSTEM \"file://" +
+           (dir / "dichiara.ent") + "\"> %dichiara;]>"},
+      {"an external DTD subset", "<!DOCTYPE xsl:stylesheet SYSTEM \"file://" +
+                                     (dir / "esterno.dtd") + "\">"},
+  };
+  ViewRequest request;
+  request.stylesheet_path = dir / "foglio.xsl";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(request.stylesheet_path, stylesheet(c.doctype));
+    try {
+      const std::string page = RenderXml(Invoice(), request);
+      ADD_FAILURE() << "no error, page: " << page;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), "EViewError");
+      EXPECT_EQ(e.message(), "Stylesheet \"" + request.stylesheet_path +
+                                 "\" refers to an external entity or DTD, "
+                                 "which the view never loads");
+    }
+  }
+  // Internal entities are the stylesheet's own text: expanded as always.
+  WriteFile(request.stylesheet_path,
+            stylesheet("<!DOCTYPE xsl:stylesheet [<!ENTITY pw \"nostro\">]>"));
+  EXPECT_EQ(RenderXml(Invoice(), request), "[nostro]");
+}
+
 TEST(ViewTest, StylesheetsCanNeitherReadNorWriteFiles) {
   TempDir dir;
   WriteFile(dir / "secret.txt", "<secret>do not show</secret>");
