@@ -182,17 +182,8 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
 std::string WriteInvoiceView(const std::string& xml_name,
                              const InvoiceStep& step,
                              const std::string& stylesheet) {
-  ViewRequest request;
-  request.stylesheet_path = stylesheet;
-  request.attachment_folder = NamePart(step.attachment_folder);
-  for (const AttachmentRecord& attachment : step.attachments) {
-    if (attachment.outcome == AttachmentOutcome::kWritten) {
-      request.attachment_files.push_back(
-          {attachment.element_ordinal, attachment.file_name});
-    }
-  }
   const std::string page = ViewPathFor(xml_name);
-  WriteView(page, *step.document, request);
+  WriteView(page, *step.document, RequestForStep(step, stylesheet));
   return page;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/io.h"
@@ -296,6 +297,20 @@ std::string Serialize(const XsltApi& api, xmlDoc* result,
 }
 
 }  // namespace
+
+ViewRequest RequestForStep(const InvoiceStep& step,
+                           std::string stylesheet_path) {
+  ViewRequest request;
+  request.stylesheet_path = std::move(stylesheet_path);
+  request.attachment_folder = NamePart(step.attachment_folder);
+  for (const AttachmentRecord& attachment : step.attachments) {
+    if (attachment.outcome == AttachmentOutcome::kWritten) {
+      request.attachment_files.push_back(
+          {attachment.element_ordinal, attachment.file_name});
+    }
+  }
+  return request;
+}
 
 std::string ViewPathFor(std::string_view xml_path) {
   return std::string(WithoutExtension(xml_path)) + ".html";

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "invoice/invoice.h"
 #include "invoice/xml_document.h"
 
 namespace quillovar {
@@ -43,6 +44,11 @@ struct ViewRequest {
   // with none gets no link.
   std::vector<ViewAttachment> attachment_files;
 };
+
+// The request for the page of what the invoice step did: the files it wrote
+// into its attachment folder, which lies beside the page.
+ViewRequest RequestForStep(const InvoiceStep& step,
+                           std::string stylesheet_path);
 
 // "x.xml" -> "x.html": the page beside an XML file.
 std::string ViewPathFor(std::string_view xml_path);
