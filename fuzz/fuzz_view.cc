@@ -4,13 +4,14 @@
 // linking the files the step wrote. Errors are expected; crashes, leaks,
 // hangs, writes outside the folder, and a page that holds a script or links
 // outside the attachment folder are not.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "invoice/invoice.h"
 #include "text/error.h"

@@ -33,6 +33,12 @@ int TextLength(std::string_view text) {
   return static_cast<int>(text.size());
 }
 
+// XSLT processors walk a document by recursion, libxslt too: a stranger's
+// invoice nested 100,000 deep ran it out of stack under a stylesheet that
+// relies on the built-in template rules. No invoice nests more than a dozen
+// deep; this is libxml2's own limit for documents.
+constexpr size_t kMaxDepth = 256;
+
 bool IsAttachment(const XmlNode& element, const XmlNode* parent) {
   return parent != nullptr && element.local_name() == "Attachment" &&
          parent->local_name() == "Allegati";
@@ -58,6 +64,11 @@ class InputBuilder {
     };
     std::vector<Open> open;
     auto enter = [&](const XmlNode& element, const XmlNode* parent) {
+      if (open.size() == kMaxDepth) {
+        throw Error("EViewError", "The invoice nests elements more than " +
+                                      std::to_string(kMaxDepth) +
+                                      " deep; its view is not made");
+      }
       xmlNode* made = NewElement(element);
       if (parent == nullptr) {
         api_.xmlDocSetRootElement(doc_, made);

@@ -25,7 +25,8 @@ enum class AttachmentText {
 // text, adjacent texts as one), comment and processing instruction, in
 // document order. Text made only of white space is not in the tree, so it
 // is not here either. Throws Error EOutOfMemory when libxml2 runs out of
-// memory, and EViewError for a text longer than libxml2 takes (2 GB).
+// memory, and EViewError for a text longer than libxml2 takes (2 GB) or for
+// elements nested more than 256 deep, which a stylesheet could not walk.
 XsltPtr<xmlDoc> BuildViewInput(const XsltApi& api, const XmlDocument& invoice,
                                AttachmentText attachments);
 

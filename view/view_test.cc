@@ -744,6 +744,36 @@ TEST(ViewTest, InvoicesThatDeclareEntitiesGetTheirView) {
   }
 }
 
+// The transform walks the document by recursion: nesting that no invoice
+// has would run it out of stack under a stylesheet that relies on the
+// built-in template rules.
+TEST(ViewTest, ElementsNestedTooDeepGetNoView) {
+  TempDir dir;
+  WriteFile(dir / "regole.xsl",
+            "<xsl:stylesheet version=\"1.0\" "
+            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:output method=\"text\"/></xsl:stylesheet>");
+  ViewRequest users;
+  users.stylesheet_path = dir / "regole.xsl";
+  auto nested = [](int depth) {
+    std::string x;
+    for (int i = 0; i < depth; ++i) x += "<x>";
+    x += "fondo";
+    for (int i = 0; i < depth; ++i) x += "</x>";
+    return Invoice({{"{{CAUSALE}}", x}});
+  };
+  // The Causale lies five deep: 256 levels in all, then one more.
+  EXPECT_NE(RenderXml(nested(256 - 5), users).find("fondo"), std::string::npos);
+  ExpectViewError(nested(256 - 4), users,
+                  "The invoice nests elements more than 256 deep; its view "
+                  "is not made");
+  for (const ViewRequest& request : {users, ViewRequest{}}) {
+    SCOPED_TRACE(request.stylesheet_path);
+    ExpectViewError(nested(100000), request,
+                    "The invoice nests elements more than 256 deep");
+  }
+}
+
 TEST(ViewTest, ExternalDtdIsNeverFetched) {
   TempDir dir;
   WriteFile(dir / "evil.dtd", "<!ENTITY secret \"from the dtd\">");
