@@ -249,13 +249,12 @@ TEST_F(ViewE2eTest, AFailingStylesheetEndsWithItsReportAfterTheFiles) {
     SCOPED_TRACE(c.stylesheet);
     Settings("FoglioStile=" + c.stylesheet + "\n");
     WriteFile(Here("x.html"), "earlier page");
-    // Bounds for a run that would block or fill memory: it ends killed,
-    // and the row fails instead of hanging.
+    // Bounds for a run that would block or spin: it ends killed, and the
+    // row fails instead of hanging.
     RunOptions options;
     options.env = {"QUILLOVAR_INI=" + (root_ / "conf/quillovar.ini")};
     options.before_exec_shell =
-        "ulimit -t 20; ulimit -v 4000000; "
-        "exec timeout -s KILL 60 \"$0\" \"$@\";";
+        "ulimit -t 20; exec timeout -s KILL 60 \"$0\" \"$@\";";
     const RunResult r =
         RunQuillovar({"/r", "/v", "x.xml"}, root_ / "here", options);
     EXPECT_EQ(r.code, 1);
