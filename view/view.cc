@@ -1,22 +1,15 @@
 #include "view/view.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "platform/files.h"
-#include "platform/io.h"
-#include "platform/scoped_fd.h"
 #include "text/decimal.h"
 #include "text/error.h"
 #include "text/path_text.h"
+#include "view/error_sink.h"
+#include "view/stylesheet.h"
 #include "view/view_input.h"
 #include "view/xslt_api.h"
 
@@ -34,141 +27,8 @@ namespace {
 // Stylesheets that do not declare the namespace are not affected.
 constexpr char kExtensionNamespace[] = "urn:quillovar:view";
 
-// The first line of libxml2's and libxslt's error output is a person's
-// reason; the rest repeats the source line with a caret.
-constexpr size_t kMaxReason = 300;
-
 [[noreturn]] void Fail(const std::string& message) {
   throw Error("EViewError", message);
-}
-
-// Collects the error text that libxml2 and libxslt would print, so that it
-// can go into the report instead of onto the terminal.
-class ErrorSink {
- public:
-  explicit ErrorSink(const XsltApi& api) : api_(api) {
-    api_.xmlSetStructuredErrorFunc(nullptr, nullptr);
-    api_.xmlSetGenericErrorFunc(this, Collect);
-    api_.xsltSetGenericErrorFunc(this, Collect);
-  }
-  ~ErrorSink() {
-    api_.xmlSetGenericErrorFunc(nullptr, Discard);
-    api_.xsltSetGenericErrorFunc(nullptr, Discard);
-  }
-  ErrorSink(const ErrorSink&) = delete;
-  ErrorSink& operator=(const ErrorSink&) = delete;
-
-  // The first non-empty line collected, or fallback.
-  std::string Reason(const char* fallback) const {
-    size_t begin = 0;
-    while (begin < text_.size()) {
-      size_t end = text_.find('\n', begin);
-      if (end == std::string::npos) end = text_.size();
-      if (end > begin) {
-        return text_.substr(begin, std::min(end - begin, kMaxReason));
-      }
-      begin = end + 1;
-    }
-    return fallback;
-  }
-
- private:
-  static void Collect(void* sink, const char* format, ...) {
-    char piece[512];
-    va_list args;
-    va_start(args, format);
-    const int n = vsnprintf(piece, sizeof piece, format, args);
-    va_end(args);
-    auto* self = static_cast<ErrorSink*>(sink);
-    if (n > 0 && self->text_.size() < 4 * kMaxReason) {
-      self->text_.append(piece, std::min<size_t>(n, sizeof piece - 1));
-    }
-  }
-  static void Discard(void*, const char*, ...) {}
-
-  const XsltApi& api_;
-  std::string text_;
-};
-
-int CheckedSize(std::string_view bytes, const char* what) {
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-    Fail(std::string(what) + " is too large for the view");
-  }
-  return static_cast<int>(bytes.size());
-}
-
-// The stylesheet is the user's own choice, so its internal entities are
-// expanded as any XSLT processor does. Its external entities and external
-// DTD subset are never loaded: a DOCTYPE could name any local file and put
-// it into every page. One that refers to them is refused.
-XsltPtr<xsltStylesheet> CompileStylesheet(const XsltApi& api,
-                                          std::string_view bytes,
-                                          const std::string& name,
-                                          const ErrorSink& errors) {
-  const int refused_before = RefusedExternalLoads();
-  XsltPtr<xmlDoc> doc(api.xmlReadMemory(
-      bytes.data(), CheckedSize(bytes, "The stylesheet"), name.c_str(), nullptr,
-      XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA));
-  const bool external_subset = doc != nullptr && doc->intSubset != nullptr &&
-                               (doc->intSubset->ExternalID != nullptr ||
-                                doc->intSubset->SystemID != nullptr);
-  if (RefusedExternalLoads() != refused_before || external_subset) {
-    Fail("Stylesheet \"" + name +
-         "\" refers to an external entity or DTD, which the view never "
-         "loads");
-  }
-  if (doc == nullptr) {
-    Fail("Stylesheet \"" + name +
-         "\" is not well-formed XML: " + errors.Reason("unreadable"));
-  }
-  XsltPtr<xsltStylesheet> style(api.xsltParseStylesheetDoc(doc.get()));
-  if (style == nullptr) {
-    Fail("Stylesheet \"" + name + "\" is not an XSLT stylesheet: " +
-         errors.Reason("no stylesheet element"));
-  }
-  doc.release();  // the stylesheet owns its document now
-  if (style->errors != 0) {
-    Fail("Stylesheet \"" + name +
-         "\" has errors: " + errors.Reason("compile error"));
-  }
-  return style;
-}
-
-// The user's stylesheet file. Only a regular file is read: a FIFO would
-// hold the run for ever and a device such as /dev/zero would fill memory.
-// It is looked at before it is opened, and opened without waiting, in case
-// it was replaced in between.
-std::string ReadStylesheet(const std::string& path) {
-  const std::string shown = AbsolutePath(path);
-  auto fail = [&shown](const std::string& reason) {
-    Fail("Cannot read stylesheet \"" + shown + "\". " + reason);
-  };
-  auto check = [&fail](const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) fail(ErrnoMessage(EISDIR));
-    if (!S_ISREG(st.st_mode)) fail("It is not a regular file");
-    if (st.st_size > INT_MAX) fail("It is too large for the view");
-  };
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) fail(ErrnoMessage(errno));
-  check(st);
-  const ScopedFD fd(
-      open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.is_valid()) fail(ErrnoMessage(errno));
-  if (fstat(fd.get(), &st) != 0) fail(ErrnoMessage(errno));
-  check(st);
-  std::string bytes;
-  if (const int error = ReadAll(fd.get(), &bytes)) fail(ErrnoMessage(error));
-  return bytes;
-}
-
-// The program's stylesheet, compiled once and kept for the life of the
-// process: a run makes one page, and freeing it would only cost time at the
-// end of the run.
-xsltStylesheet* BuiltInCompiled(const XsltApi& api, const ErrorSink& errors) {
-  static xsltStylesheet* const compiled =
-      CompileStylesheet(api, BuiltInStylesheet(), "quillovar.xsl", errors)
-          .release();
-  return compiled;
 }
 
 // For each element ordinal, the first file written for that element, or
@@ -345,13 +205,13 @@ std::string_view BuiltInStylesheet() {
 }
 
 std::string RenderView(const XmlDocument& invoice, const ViewRequest& request) {
+  WaitForViewPreparation();
   const XsltApi& api = LoadXslt();
   ErrorSink errors(api);
   const bool built_in = request.stylesheet_path.empty();
   XsltPtr<xsltStylesheet> users;
   if (!built_in) {
-    users = CompileStylesheet(api, ReadStylesheet(request.stylesheet_path),
-                              AbsolutePath(request.stylesheet_path), errors);
+    users = CompileUserStylesheet(api, request.stylesheet_path, errors);
   }
   xsltStylesheet* style = built_in ? BuiltInCompiled(api, errors) : users.get();
   // The program's stylesheet never reads an attachment's Base64 text, most
