@@ -96,7 +96,6 @@ std::string ReadStylesheet(const std::string& path) {
   return bytes;
 }
 
-
 // The work that any page needs before the invoice is known, on a thread of
 // its own. Errors are not kept: the page meets them again on its own
 // thread, where they are collected and reported.

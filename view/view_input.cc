@@ -54,7 +54,9 @@ class InputBuilder {
   InputBuilder(const XsltApi& api, xmlDoc* doc, AttachmentText attachments)
       : api_(api), doc_(doc), attachments_(attachments) {}
 
-  // Without recursion: a document may nest as deeply as the tree does.
+  // Walks the tree without recursion. Each node is linked into the
+  // document as soon as it is made, so that the document owns whatever was
+  // made when an error ends the walk.
   void Build(const XmlNode& root) {
     struct Open {
       const XmlNode* element;
@@ -69,12 +71,15 @@ class InputBuilder {
                                       std::to_string(kMaxDepth) +
                                       " deep; its view is not made");
       }
-      xmlNode* made = NewElement(element);
+      scratch_.assign(element.local_name());
+      xmlNode* made =
+          Checked(api_.xmlNewDocNode(doc_, nullptr, Chars(scratch_), nullptr));
       if (parent == nullptr) {
         api_.xmlDocSetRootElement(doc_, made);
       } else {
         api_.xmlAddChild(open.back().made, made);
       }
+      Fill(element, made);
       open.push_back({&element, made, element.first_child(),
                       attachments_ == AttachmentText::kLeftOut &&
                           IsAttachment(element, parent)});
@@ -146,28 +151,26 @@ class InputBuilder {
     return end;
   }
 
-  xmlNode* NewElement(const XmlNode& element) {
-    scratch_.assign(element.local_name());
-    xmlNode* made =
-        Checked(api_.xmlNewDocNode(doc_, nullptr, Chars(scratch_), nullptr));
+  // The element's namespace, declarations and attributes.
+  void Fill(const XmlNode& element, xmlNode* made) {
     Declare(element, made);
     made->ns = Namespace(element.name_space(), made);
     xmlAttr* last = nullptr;
     for (const XmlAttribute* a = element.first_attribute(); a != nullptr;
          a = a->next) {
-      xmlAttr* attribute = NewAttribute(*a, made);
-      attribute->prev = last;
-      (last == nullptr ? made->properties : last->next) = attribute;
-      last = attribute;
+      last = AddAttribute(*a, made, last);
     }
-    return made;
   }
 
-  xmlAttr* NewAttribute(const XmlAttribute& attribute, xmlNode* element) {
+  // Adds the attribute after last (nullptr: as the first) and returns it.
+  xmlAttr* AddAttribute(const XmlAttribute& attribute, xmlNode* element,
+                        xmlAttr* last) {
     scratch_.assign(attribute.local_name);
     // No value here: libxml2 would look for entity references in it.
     xmlAttr* made = Checked(api_.xmlNewDocProp(doc_, Chars(scratch_), nullptr));
     made->parent = element;
+    made->prev = last;
+    (last == nullptr ? element->properties : last->next) = made;
     made->ns = Namespace(attribute.name_space, element);
     if (!attribute.value.empty()) {
       xmlNode* value = Checked(api_.xmlNewDocTextLen(
