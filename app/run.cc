@@ -221,11 +221,6 @@ void Run(int argc, char** argv) {
   }
   const Settings settings =
       ReadSettings(FindSettingsFile(), command_line.switches);
-  if (settings.view) {
-    // The stylesheet is compiled on another thread while the invoice is
-    // moved, unwrapped and read.
-    PrepareView(settings.stylesheet);
-  }
   const Placed invoice = settings.move
                              ? MoveIntoArchive(command_line.file, settings)
                              : Placed{command_line.file, ""};

@@ -13,8 +13,8 @@
 namespace quillovar {
 
 // Collects the error text that libxml2 and libxslt would print, so that it
-// can go into the report instead of onto the terminal. Set for the thread
-// that creates it, for as long as it lives; one at a time.
+// can go into the report instead of onto the terminal, for as long as it
+// lives; one at a time.
 class ErrorSink {
  public:
   explicit ErrorSink(const XsltApi& api) : api_(api) {

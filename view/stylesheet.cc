@@ -1,16 +1,12 @@
 #include "view/stylesheet.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/io.h"
@@ -96,57 +92,6 @@ std::string ReadStylesheet(const std::string& path) {
   return bytes;
 }
 
-// The work that any page needs before the invoice is known, on a thread of
-// its own. Errors are not kept: the page meets them again on its own
-// thread, where they are collected and reported.
-void Prepare(bool built_in) {
-  try {
-    const XsltApi& api = LoadXslt();
-    if (built_in) {
-      const ErrorSink errors(api);
-      BuiltInCompiled(api, errors);
-    }
-  } catch (...) {
-    // Met again by the page.
-  }
-}
-
-// The preparing thread; joined by the page, or when the process ends
-// normally (the program itself ends with _exit, which needs no join).
-class Preparation {
- public:
-  ~Preparation() { Wait(); }
-
-  void Start(bool built_in) {
-    if (started_) return;
-    started_ = true;
-    // The thread takes no signal: the handlers that remove the run's
-    // temporary files stay on the thread that runs the steps.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved);
-    try {
-      thread_ = std::thread(Prepare, built_in);
-    } catch (const std::system_error&) {
-      // No thread: the page does the work itself.
-    }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  }
-
-  void Wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  bool started_ = false;
-  std::thread thread_;
-};
-
-Preparation& ThePreparation() {
-  static Preparation preparation;
-  return preparation;
-}
-
 }  // namespace
 
 // The stylesheet built into the program has no DOCTYPE and no entities; it is
@@ -164,11 +109,5 @@ XsltPtr<xsltStylesheet> CompileUserStylesheet(const XsltApi& api,
   return CompileStylesheet(api, ReadStylesheet(path), AbsolutePath(path),
                            errors);
 }
-
-void PrepareView(const std::string& stylesheet_path) {
-  ThePreparation().Start(stylesheet_path.empty());
-}
-
-void WaitForViewPreparation() { ThePreparation().Wait(); }
 
 }  // namespace quillovar

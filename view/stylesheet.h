@@ -1,6 +1,5 @@
 // The stylesheets of the view: the one built into the program and a user's
-// file, each read and compiled safely, and the preparation that compiles the
-// built-in one while the invoice step runs.
+// file, each read and compiled safely.
 #ifndef QUILLOVAR_VIEW_STYLESHEET_H_
 #define QUILLOVAR_VIEW_STYLESHEET_H_
 
@@ -25,11 +24,6 @@ xsltStylesheet* BuiltInCompiled(const XsltApi& api, const ErrorSink& errors);
 XsltPtr<xsltStylesheet> CompileUserStylesheet(const XsltApi& api,
                                               const std::string& path,
                                               const ErrorSink& errors);
-
-// Waits until the work PrepareView started is done; returns at once when
-// none was started. The page's own thread then has libxml2 and libxslt to
-// itself.
-void WaitForViewPreparation();
 
 }  // namespace quillovar
 

@@ -205,7 +205,6 @@ std::string_view BuiltInStylesheet() {
 }
 
 std::string RenderView(const XmlDocument& invoice, const ViewRequest& request) {
-  WaitForViewPreparation();
   const XsltApi& api = LoadXslt();
   ErrorSink errors(api);
   const bool built_in = request.stylesheet_path.empty();

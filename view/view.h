@@ -58,14 +58,6 @@ std::string ViewPathFor(std::string_view xml_path);
 // link is always relative, has no scheme and cannot leave the folder.
 std::string AttachmentHref(std::string_view folder, std::string_view name);
 
-// Starts the work that any page needs before the invoice is known (loading
-// libxslt and, when stylesheet_path is empty, compiling the built-in
-// stylesheet) on a thread of its own, so that it overlaps the invoice step.
-// RenderView waits for it, and meets and reports any failure itself; a run
-// that ends before it asks for a page loses nothing. The thread takes no
-// signal. Without it RenderView does the same work on its own.
-void PrepareView(const std::string& stylesheet_path);
-
 // Makes the page for the invoice's tree, as the invoice step read it. Time
 // and memory for the page's input are linear in the tree. Throws Error
 // EViewError with a message for a person when libxslt cannot be loaded, the
