@@ -174,14 +174,38 @@ std::string WriteInvoiceView(const std::string& xml_name,
 
 // What the invoice step has to say reaches the user as message lines, at the
 // moment it happens.
+constexpr std::string_view kNotAnInvoiceLine = "Non è una Fattura Elettronica.";
+
 class InvoiceMessages : public InvoiceEvents {
  public:
-  void NotAnInvoice() override { WriteLine("Non è una Fattura Elettronica."); }
+  void NotAnInvoice() override { WriteLine(kNotAnInvoiceLine); }
   void AttachmentNotDecoded(int block_number) override {
     WriteLine("L'allegato " + std::to_string(block_number) +
               " non è codificato Base64 correttamente.");
   }
 };
+
+// Hands file to the desktop's default program, or ends the run when that
+// cannot be started.
+void OpenAtTheEnd(const std::string& file) {
+  if (const int error = OpenWithDefaultProgram(file)) {
+    EndWithLine("Errore shell: " + std::to_string(error),
+                ExitCode::kOpenerFailed);
+  }
+}
+
+// Most ".p7m" files are signed documents of other kinds (contratto.pdf.p7m),
+// and the desktop hands them all to the program: such a document is written
+// whole under its own name, is no invoice (no folder, no page, no rename),
+// and is what /a opens, with its own default program.
+[[noreturn]] void EndWithSignedDocument(const std::string& document,
+                                        const Settings& settings) {
+  WriteLine(kNotAnInvoiceLine);
+  if (settings.open) {
+    OpenAtTheEnd(document);
+  }
+  End(ExitCode::kDone);
+}
 
 }  // namespace
 
@@ -220,8 +244,13 @@ void Run(int argc, char** argv) {
     step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
+    Unwrapped unwrapped = UnwrapEnvelope(
+        invoice.file, {xml_name, SignedDocumentName(invoice.file)});
+    if (unwrapped.written != xml_name) {
+      EndWithSignedDocument(unwrapped.written, settings);
+    }
     step = ProcessInvoice(xml_name, options, messages,
-                          UnwrapEnvelope(invoice.file, xml_name).content);
+                          std::move(unwrapped.content));
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
@@ -238,10 +267,7 @@ void Run(int argc, char** argv) {
     to_open = WriteInvoiceView(xml_name, step, settings.stylesheet);
   }
   if (settings.open) {
-    if (const int error = OpenWithDefaultProgram(to_open)) {
-      EndWithLine("Errore shell: " + std::to_string(error),
-                  ExitCode::kOpenerFailed);
-    }
+    OpenAtTheEnd(to_open);
   }
   End(ExitCode::kDone);
 }
