@@ -1,5 +1,6 @@
 #include "app/ini_file.h"
 
+#include <set>
 #include <utility>
 
 #include "platform/files.h"
@@ -32,6 +33,15 @@ std::optional<std::string_view> SectionName(std::string_view line) {
   return line.substr(1, close - 1);
 }
 
+// Section names match ignoring the case of A to Z only.
+std::string AsciiLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -60,15 +70,15 @@ IniFile IniFile::Load(const std::string& path) {
   return IniFile(std::move(text));
 }
 
-std::optional<std::string_view> IniFile::Find(std::string_view section,
-                                              std::string_view key) const {
+std::vector<IniEntry> IniFile::Entries() const {
   std::string_view rest = text_;
   if (rest.starts_with(kUtf8ByteOrderMark)) {
     rest.remove_prefix(kUtf8ByteOrderMark.size());
   }
-  // Only the first section of the name is searched, as Windows does.
-  bool in_section = false;
-  bool section_seen = false;
+  std::vector<IniEntry> entries;
+  std::set<std::string> sections_seen;  // in lower case
+  std::optional<std::string_view> section;
+  bool searched = true;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     const std::string_view line = Trim(rest.substr(0, end));
@@ -77,21 +87,27 @@ std::optional<std::string_view> IniFile::Find(std::string_view section,
       continue;
     }
     if (const std::optional<std::string_view> name = SectionName(line)) {
-      if (section_seen) {
-        return std::nullopt;
-      }
-      in_section = EqualsIgnoringAsciiCase(*name, section);
-      section_seen = in_section;
-      continue;
-    }
-    if (!in_section) {
+      section = name;
+      searched = sections_seen.insert(AsciiLowerCase(*name)).second;
       continue;
     }
     const size_t equals = line.find('=');
-    const std::string_view name = Trim(line.substr(0, equals));
-    if (EqualsIgnoringAsciiCase(name, key)) {
-      return equals == std::string_view::npos ? std::string_view()
-                                              : Trim(line.substr(equals + 1));
+    entries.push_back({section, Trim(line.substr(0, equals)),
+                       equals == std::string_view::npos
+                           ? std::string_view()
+                           : Trim(line.substr(equals + 1)),
+                       searched});
+  }
+  return entries;
+}
+
+std::optional<std::string_view> IniFile::Find(std::string_view section,
+                                              std::string_view key) const {
+  for (const IniEntry& entry : Entries()) {
+    if (entry.searched && entry.section &&
+        EqualsIgnoringAsciiCase(*entry.section, section) &&
+        EqualsIgnoringAsciiCase(entry.key, key)) {
+      return entry.value;
     }
   }
   return std::nullopt;

@@ -16,8 +16,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillovar {
+
+// One "key=value" line of the file, as the lookups see it.
+struct IniEntry {
+  // The section it stands under, as written; nullopt before any section line.
+  std::optional<std::string_view> section;
+  std::string_view key;    // blanks dropped
+  std::string_view value;  // blanks dropped, quotes kept
+  // False under a later section of a name seen before: lookups search only
+  // the first section of a name, as Windows does.
+  bool searched = true;
+};
 
 class IniFile {
  public:
@@ -38,6 +50,10 @@ class IniFile {
   // missing or its value is not a number.
   int32_t ReadInteger(std::string_view section, std::string_view key,
                       int32_t default_value) const;
+
+  // Every key line, in the order of the file; the views point into this
+  // object.
+  std::vector<IniEntry> Entries() const;
 
  private:
   std::optional<std::string_view> Find(std::string_view section,

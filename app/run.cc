@@ -1,6 +1,5 @@
 #include "app/run.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -8,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/desktop_notice.h"
+#include "app/help.h"
 #include "app/move_and_open.h"
 #include "app/settings.h"
-#include "envelope/library_version.h"
 #include "envelope/unwrap.h"
 #include "invoice/invoice.h"
-#include "invoice/xml_document.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/path_text.h"
@@ -57,65 +57,41 @@ void WriteUsage() {
 
 [[noreturn]] void End(ExitCode code) { EndRun(static_cast<int>(code)); }
 
+// A failure's line is told on the desktop too, when the run was started
+// from there.
 [[noreturn]] void EndWithLine(std::string_view line, ExitCode code) {
   WriteLine(line);
+  if (code != ExitCode::kDone) {
+    NotifyFailure(line);
+  }
   End(code);
 }
 
-// What the command line asks for.
-struct CommandLine {
-  Settings switches;
-  std::string file;                 // the first argument naming a file
-  std::vector<std::string> others;  // every argument but the switches
-
-  // The first argument that is not a switch, for the not-found line.
-  std::string FirstName() const { return others.empty() ? "" : others[0]; }
-};
-
-// Switches in any order and letter case; the first argument naming an
-// existing file is the file.
-CommandLine ScanArguments(int argc, char** argv) {
-  CommandLine line;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (EqualsIgnoringAsciiCase(arg, "/a")) {
-      line.switches.open = true;
-    } else if (EqualsIgnoringAsciiCase(arg, "/s")) {
-      line.switches.move = true;
-    } else if (EqualsIgnoringAsciiCase(arg, "/r")) {
-      line.switches.rename = true;
-    } else if (EqualsIgnoringAsciiCase(arg, "/v")) {
-      line.switches.view = true;
-    } else {
-      line.others.emplace_back(arg);
-      if (line.file.empty() && IsFile(std::string(arg))) {
-        line.file = arg;
-      }
-    }
-  }
-  return line;
-}
-
-// True when the command line holds, besides switches, only one of names,
-// which then is no file: "--help" asks for help unless a file has that name.
-bool AsksFor(const CommandLine& line,
-             std::initializer_list<std::string_view> names) {
-  return line.file.empty() && line.others.size() == 1 &&
-         std::find(names.begin(), names.end(), line.others[0]) != names.end();
-}
-
-// Ends the run with the usage text or the version line when the command
+// Ends the run with the full help or the version line when the command
 // line asks for one of them.
 void AnswerHelpOrVersion(const CommandLine& line) {
   if (AsksFor(line, {"--help", "-h", "/?"})) {
-    WriteUsage();
+    WriteHelp(kUsage[0]);
     End(ExitCode::kDone);
   }
   if (AsksFor(line, {"--version"})) {
-    EndWithLine(std::string(kUsage[0]) + " (" + CryptoLibraryVersion() + ", " +
-                    XmlParserVersion() + ")",
-                ExitCode::kDone);
+    EndWithLine(VersionLine(kUsage[0]), ExitCode::kDone);
   }
+}
+
+// The settings of this run: the command line's switches completed from the
+// settings file, if one is found. What a person should know about the file
+// (a QUILLOVAR_INI that names none, keys that are not used) goes to
+// standard error, one line each, and the run goes on.
+Settings LoadSettings(const Settings& switches) {
+  const SettingsLookup lookup = FindSettingsFile();
+  for (const std::string& warning : lookup.warnings) {
+    WriteWarning(warning);
+  }
+  for (const std::string& warning : CheckSettingsFile(lookup.path)) {
+    WriteWarning(warning);
+  }
+  return ReadSettings(lookup.path, switches);
 }
 
 // Where the invoice lies once the run has moved it, if it did.
@@ -189,14 +165,38 @@ std::string WriteInvoiceView(const std::string& xml_name,
 
 // What the invoice step has to say reaches the user as message lines, at the
 // moment it happens.
+constexpr std::string_view kNotAnInvoiceLine = "Non è una Fattura Elettronica.";
+
 class InvoiceMessages : public InvoiceEvents {
  public:
-  void NotAnInvoice() override { WriteLine("Non è una Fattura Elettronica."); }
+  void NotAnInvoice() override { WriteLine(kNotAnInvoiceLine); }
   void AttachmentNotDecoded(int block_number) override {
     WriteLine("L'allegato " + std::to_string(block_number) +
               " non è codificato Base64 correttamente.");
   }
 };
+
+// Hands file to the desktop's default program, or ends the run when that
+// cannot be started.
+void OpenAtTheEnd(const std::string& file) {
+  if (const int error = OpenWithDefaultProgram(file)) {
+    EndWithLine("Errore shell: " + std::to_string(error),
+                ExitCode::kOpenerFailed);
+  }
+}
+
+// Most ".p7m" files are signed documents of other kinds (contratto.pdf.p7m),
+// and the desktop hands them all to the program: such a document is written
+// whole under its own name, is no invoice (no folder, no page, no rename),
+// and is what /a opens, with its own default program.
+[[noreturn]] void EndWithSignedDocument(const std::string& document,
+                                        const Settings& settings) {
+  WriteLine(kNotAnInvoiceLine);
+  if (settings.open) {
+    OpenAtTheEnd(document);
+  }
+  End(ExitCode::kDone);
+}
 
 }  // namespace
 
@@ -206,6 +206,7 @@ void Run(int argc, char** argv) {
     End(ExitCode::kUsage);
   }
   const CommandLine command_line = ScanArguments(argc, argv);
+  NotifyFailuresOnDesktop(command_line.switches.open);
   AnswerHelpOrVersion(command_line);
   if (command_line.file.empty()) {
     EndWithLine(
@@ -219,8 +220,8 @@ void Run(int argc, char** argv) {
       (envelope && !HasUsableStem(XmlNameOfEnvelope(command_line.file)))) {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
-  const Settings settings =
-      ReadSettings(FindSettingsFile(), command_line.switches);
+  const Settings settings = LoadSettings(command_line.switches);
+  NotifyFailuresOnDesktop(settings.open);
   const Placed invoice = settings.move
                              ? MoveIntoArchive(command_line.file, settings)
                              : Placed{command_line.file, ""};
@@ -235,8 +236,13 @@ void Run(int argc, char** argv) {
     step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
+    Unwrapped unwrapped = UnwrapEnvelope(
+        invoice.file, {xml_name, SignedDocumentName(invoice.file)});
+    if (unwrapped.written != xml_name) {
+      EndWithSignedDocument(unwrapped.written, settings);
+    }
     step = ProcessInvoice(xml_name, options, messages,
-                          UnwrapEnvelope(invoice.file, xml_name));
+                          std::move(unwrapped.content));
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
@@ -253,10 +259,7 @@ void Run(int argc, char** argv) {
     to_open = WriteInvoiceView(xml_name, step, settings.stylesheet);
   }
   if (settings.open) {
-    if (const int error = OpenWithDefaultProgram(to_open)) {
-      EndWithLine("Errore shell: " + std::to_string(error),
-                  ExitCode::kOpenerFailed);
-    }
+    OpenAtTheEnd(to_open);
   }
   End(ExitCode::kDone);
 }

@@ -153,10 +153,20 @@ bool HasSigners(Bytes pos, Bytes end) {
   }
 }
 
-// The content, or false.
-bool Walk(Bytes pos, Bytes end, SignedContent* content) {
-  Element content_info, type, explicit_content, signed_data, version, digests,
-      encapsulated, content_type, explicit_octets, octets;
+// Where a walk stands inside a signed data: at the encapsulated content
+// info, whose header has been read.
+struct InsideSignedData {
+  Bytes pos = nullptr;
+  Element encapsulated;
+  Bytes encapsulated_end = nullptr;  // where its children may reach
+  Bytes signed_data_end = nullptr;
+  bool ber = false;  // an indefinite length on the way
+};
+
+// Walks from the ContentInfo at the start of [pos, end) to the encapsulated
+// content info of its signed data, past the version and digest algorithms.
+bool WalkToEncapsulated(Bytes pos, Bytes end, InsideSignedData* at) {
+  Element content_info, type, explicit_content, signed_data, version, digests;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &content_info)) {
     return false;
   }
@@ -175,16 +185,31 @@ bool Walk(Bytes pos, Bytes end, SignedContent* content) {
     return false;
   }
   end = BodyEnd(signed_data, end);
-  const Bytes signed_data_end = end;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_INTEGER, &version) ||
       !SkipBody(&pos, end, version, 0) ||
       !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SET, &digests) ||
       !SkipBody(&pos, end, digests, 0) ||
-      !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE, &encapsulated)) {
+      !Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_SEQUENCE,
+              &at->encapsulated)) {
     return false;
   }
-  const Bytes encapsulated_end = BodyEnd(encapsulated, end);
-  end = encapsulated_end;
+  at->pos = pos;
+  at->encapsulated_end = BodyEnd(at->encapsulated, end);
+  at->signed_data_end = end;
+  at->ber = content_info.indefinite || explicit_content.indefinite ||
+            signed_data.indefinite || at->encapsulated.indefinite;
+  return true;
+}
+
+// The content, or false.
+bool Walk(Bytes pos, Bytes end, SignedContent* content) {
+  InsideSignedData at;
+  if (!WalkToEncapsulated(pos, end, &at)) {
+    return false;
+  }
+  pos = at.pos;
+  end = at.encapsulated_end;
+  Element content_type, explicit_octets, octets;
   if (!Expect(&pos, end, V_ASN1_UNIVERSAL, V_ASN1_OBJECT, &content_type) ||
       !SkipBody(&pos, end, content_type, 0) ||
       !Expect(&pos, end, V_ASN1_CONTEXT_SPECIFIC, 0, &explicit_octets)) {
@@ -195,9 +220,11 @@ bool Walk(Bytes pos, Bytes end, SignedContent* content) {
       !CollectOctets(&pos, end, octets, 0, &content->pieces)) {
     return false;
   }
-  content->signed_by_someone = Close(&pos, end, explicit_octets) &&
-                               Close(&pos, encapsulated_end, encapsulated) &&
-                               HasSigners(pos, signed_data_end);
+  content->ber = at.ber || explicit_octets.indefinite || octets.constructed;
+  content->signed_by_someone =
+      Close(&pos, end, explicit_octets) &&
+      Close(&pos, at.encapsulated_end, at.encapsulated) &&
+      HasSigners(pos, at.signed_data_end);
   return true;
 }
 
@@ -217,6 +244,34 @@ std::optional<SignedContent> FindSignedContent(std::string_view ber) {
     return std::nullopt;
   }
   return content;
+}
+
+std::optional<bool> IsSignedBySomeone(std::string_view ber) {
+  const auto* data = reinterpret_cast<Bytes>(ber.data());
+  InsideSignedData at;
+  if (!WalkToEncapsulated(data, data + ber.size(), &at)) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  // The content inside, if any, is not looked at: the one beside counts.
+  Bytes pos = at.pos;
+  const bool signed_by_someone =
+      SkipBody(&pos, at.signed_data_end, at.encapsulated, 0) &&
+      HasSigners(pos, at.signed_data_end);
+  if (!signed_by_someone) {
+    ERR_clear_error();
+  }
+  return signed_by_someone;
+}
+
+bool StartsWithIndefiniteLength(std::string_view ber) {
+  auto pos = reinterpret_cast<Bytes>(ber.data());
+  Element e;
+  const bool read = ReadHeader(&pos, pos + ber.size(), &e);
+  if (!read) {
+    ERR_clear_error();
+  }
+  return read && e.indefinite;
 }
 
 FileBytes JoinPieces(std::span<const std::string_view> pieces) {

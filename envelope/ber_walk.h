@@ -30,6 +30,9 @@ struct SignedContent {
   // certificates and revocation lists and a non-empty set of signer infos:
   // exactly the envelopes whose content libcrypto's reader hands out.
   bool signed_by_someone = false;
+  // True when an indefinite length or a content in chunks stood on the way
+  // to the content: the envelope is BER rather than DER.
+  bool ber = false;
 };
 
 // Finds the encapsulated content of a signed-data ContentInfo in ber:
@@ -40,6 +43,17 @@ struct SignedContent {
 // content's last byte is malformed or does not fit inside its parent: the
 // walk never guesses and never returns part of a content.
 std::optional<SignedContent> FindSignedContent(std::string_view ber);
+
+// For a signature whose content travels beside it (multipart/signed S/MIME):
+// whether the signed-data ContentInfo in ber goes on, after its encapsulated
+// content info (with or without a content of its own, which is not looked
+// at), with optional certificates and revocation lists and a non-empty set
+// of signer infos. nullopt when ber is not signed data or a header or length
+// on the way to the encapsulated content info is malformed.
+std::optional<bool> IsSignedBySomeone(std::string_view ber);
+
+// True when the first element of ber has an indefinite length.
+bool StartsWithIndefiniteLength(std::string_view ber);
 
 // The pieces joined, in storage of their own.
 FileBytes JoinPieces(std::span<const std::string_view> pieces);

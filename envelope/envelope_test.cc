@@ -4,8 +4,10 @@
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "envelope/ber_walk.h"
@@ -13,12 +15,14 @@
 #include "envelope/openssl_ptr.h"
 #include "envelope/unwrap.h"
 #include "platform/files.h"
+#include "text/base64.h"
 #include "text/error.h"
 
 namespace quillovar {
 namespace {
 
 using testing::BreakCertificate;
+using testing::BreakSignedAttribute;
 using testing::DataPath;
 using testing::EncodeBase64;
 using testing::ListFolder;
@@ -207,6 +211,63 @@ std::string Surrounded(const std::string& text, const std::string& blank) {
   return out;
 }
 
+// The envelope in DER as an opaque S/MIME message, its Base64 in lines of
+// width letters.
+std::string OpaqueSmime(const std::string& der, size_t width) {
+  return "MIME-Version: 1.0\n"
+         "Content-Disposition: attachment; filename=\"smime.p7m\"\n"
+         "Content-Type: application/pkcs7-mime; smime-type=signed-data; "
+         "name=\"smime.p7m\"\n"
+         "Content-Transfer-Encoding: base64\n\n" +
+         EncodeBase64(der, width);
+}
+
+// Where the Base64 of a multipart/signed message's signature lies, as
+// openssl writes it.
+std::pair<size_t, size_t> SignatureBase64(const std::string& message) {
+  const std::string before = "filename=\"smime.p7s\"\n\n";
+  const size_t begin = message.find(before) + before.size();
+  return {begin, message.find("\n\n------", begin) + 1};
+}
+
+// The DER of a multipart/signed message's signature.
+std::string SignatureOf(const std::string& message) {
+  const auto [begin, end] = SignatureBase64(message);
+  std::unique_ptr<char[]> der;
+  const std::optional<size_t> size =
+      DecodeBase64(std::string_view(message).substr(begin, end - begin), &der);
+  if (!size) {
+    ADD_FAILURE() << "no signature found in the message";
+    return "";
+  }
+  return std::string(der.get(), *size);
+}
+
+// The multipart/signed message with signature in its place, in Base64 lines
+// of width letters.
+std::string WithSignature(std::string message, const std::string& signature,
+                          size_t width) {
+  const auto [begin, end] = SignatureBase64(message);
+  return message.replace(begin, end - begin, EncodeBase64(signature, width));
+}
+
+// d2i_PKCS7 refuses the envelope in der.
+bool LibcryptoRefuses(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  const OpenSslPtr<PKCS7> p7(
+      d2i_PKCS7(nullptr, &p, static_cast<long>(der.size())));
+  return p7 == nullptr;
+}
+
+// The content a run unwraps from envelope, or its error.
+std::string ContentOrError(const std::string& envelope) {
+  try {
+    return std::string(UnwrapEnvelopeBytes(FileBytes(envelope)).content.view());
+  } catch (const Error& e) {
+    return e.kind() + ": " + e.message();
+  }
+}
+
 TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
   const std::string xml = Xml();
   const std::string lf_xml = SampleInvoice();
@@ -285,13 +346,185 @@ TEST(Envelope, EveryFormGivesTheSignedContentByteForByte) {
     SCOPED_TRACE(row.rule);
     std::string content;
     try {
-      content =
-          std::string(UnwrapEnvelopeBytes(FileBytes(row.envelope)).view());
+      content = std::string(
+          UnwrapEnvelopeBytes(FileBytes(row.envelope)).content.view());
     } catch (const Error& e) {
       ADD_FAILURE() << e.kind() << ": " << e.message();
     }
     EXPECT_TRUE(content == row.content)
         << content.size() << " bytes, expected " << row.content.size();
+  }
+}
+
+// An envelope libcrypto refuses to decode gets one answer whatever form and
+// layout carry it: every form hands its DER (and a content beside it) to
+// the one signed-data reader, which walks what libcrypto refuses.
+TEST(Envelope, ADamagedEnvelopeGetsOneAnswerInEveryLayout) {
+  const std::string xml = Xml();
+  const std::string big = BigXml();
+  struct Damage {
+    const char* what;
+    std::string der;
+    std::string content;
+  };
+  const std::vector<Damage> damages = {
+      {"a signed attribute libcrypto refuses",
+       BreakSignedAttribute(SignDer(xml)), xml},
+      {"a certificate libcrypto refuses", BreakCertificate(SignDer(xml)), xml},
+      {"damage after the content of a streamed envelope",
+       WithWrongLastByte(Sign(big, "-nodetach -binary -stream -outform DER")),
+       big},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    ASSERT_TRUE(LibcryptoRefuses(damage.der));
+    const std::string& der = damage.der;
+    const std::vector<std::pair<const char*, std::string>> layouts = {
+        {"DER", der},
+        {"PEM", "-----BEGIN PKCS7-----\n" + EncodeBase64(der, 64) +
+                    "-----END PKCS7-----\n"},
+        {"Base64 text", EncodeBase64(der, 76)},
+        {"S/MIME, 64-letter lines as openssl writes them",
+         OpaqueSmime(der, 64)},
+        {"S/MIME, 76-letter lines as mail programs write them",
+         OpaqueSmime(der, 76)},
+        // Lines longer than the quick reader takes: libcrypto decodes them.
+        {"S/MIME, 77-letter lines", OpaqueSmime(der, 77)},
+        {"S/MIME, 77-letter lines, CR LF", WithCrLf(OpaqueSmime(der, 77))},
+        {"S/MIME, mail headers first, 77-letter lines",
+         "From: fornitore@example.com\n" + OpaqueSmime(der, 77)},
+    };
+    for (const auto& [layout, envelope] : layouts) {
+      SCOPED_TRACE(layout);
+      EXPECT_TRUE(ContentOrError(envelope) == damage.content);
+    }
+  }
+  // multipart/signed: the signature damaged, the content beside it.
+  const std::string multipart = Sign(xml, "-outform SMIME");
+  const std::string broken = BreakCertificate(SignatureOf(multipart));
+  ASSERT_TRUE(LibcryptoRefuses(broken));
+  for (const size_t width : {64, 76, 77, 200}) {
+    SCOPED_TRACE(width);
+    EXPECT_TRUE(ContentOrError(WithSignature(multipart, broken, width)) == xml);
+  }
+}
+
+// The first bytes decide the form; what they leave open goes to DER, PEM and
+// S/MIME in turn, as libcrypto's own reader would take it. Each layer
+// unwrapped is reported with its form, outermost first.
+TEST(Envelope, FormsAreTriedInOrderAndEveryLayerIsReported) {
+  const std::string xml = Xml();
+  const std::string big = BigXml();
+  const std::string der = SignDer(xml);
+  const std::string pem = Sign(xml, "-nodetach -binary -outform PEM");
+  const std::string base64 = EncodeBase64(der, 76);
+  const std::string opaque = Sign(xml, "-nodetach -binary -outform SMIME");
+  struct Row {
+    const char* rule;
+    std::string envelope;
+    std::vector<std::string> layers;
+    std::string content;
+  };
+  const std::vector<Row> rows = {
+      {"plain XML", xml, {"xml"}, xml},
+      {"DER", der, {"der"}, xml},
+      {"DER after a byte order mark", kBom + der, {"der"}, xml},
+      {"BER: indefinite lengths, a content in chunks",
+       Sign(big, "-nodetach -binary -stream -outform DER"),
+       {"ber"},
+       big},
+      {"PEM", pem, {"pem"}, xml},
+      {"S/MIME opaque", opaque, {"smime-opaque"}, xml},
+      {"S/MIME multipart/signed",
+       Sign(xml, "-outform SMIME"),
+       {"smime-multipart"},
+       xml},
+      {"Base64 text of DER", base64, {"base64", "der"}, xml},
+      {"Base64 text of plain XML",
+       EncodeBase64(xml, 76),
+       {"base64", "xml"},
+       xml},
+      {"Base64 text of Base64 text",
+       EncodeBase64(base64, 64),
+       {"base64", "base64", "der"},
+       xml},
+      {"signed twice", SignDer(der), {"der", "der"}, xml},
+      {"signed, Base64-encoded, signed again",
+       SignDer(base64),
+       {"der", "base64", "der"},
+       xml},
+      {"a signed content that only looks like Base64 is kept",
+       SignDer("Test"),
+       {"der"},
+       "Test"},
+      // Where the first bytes say no form.
+      {"text before a PEM block: PEM, as libcrypto finds it",
+       "Certificate:\n    Data: x\n" + pem,
+       {"pem"},
+       xml},
+      {"mail headers before the MIME ones: S/MIME",
+       "From: fornitore@example.com\n" + opaque,
+       {"smime-opaque"},
+       xml},
+      {"a BEGIN line inside a header is no PEM block: S/MIME",
+       "X-Note: -----BEGIN CMS-----\n" + opaque,
+       {"smime-opaque"},
+       xml},
+      {"a message whose first byte is DER's: S/MIME once DER fails",
+       "0" + opaque,
+       {"smime-opaque"},
+       xml},
+      // A message that begins as S/MIME is S/MIME, even with a PEM envelope
+      // inside: that envelope is its content, unwrapped in turn.
+      {"S/MIME whose content is a PEM envelope",
+       Sign(pem, "-binary -outform SMIME"),
+       {"smime-multipart", "pem"},
+       xml},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    try {
+      const Unwrapped unwrapped = UnwrapEnvelopeBytes(FileBytes(row.envelope));
+      EXPECT_TRUE(unwrapped.content.view() == row.content);
+      std::vector<std::string> forms;
+      for (const EnvelopeLayer& layer : unwrapped.layers) {
+        forms.push_back(layer.form);
+      }
+      EXPECT_EQ(forms, row.layers);
+    } catch (const Error& e) {
+      ADD_FAILURE() << e.kind() << ": " << e.message();
+    }
+  }
+}
+
+// A signed document of another kind keeps its own name only when its
+// content is not XML in any of the encodings an invoice comes in.
+TEST(Envelope, XmlContentIsToldByItsFirstCharacter) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool xml;
+  } cases[] = {
+      {"<a/>", true},
+      {" \t\r\n<a/>", true},          // blanks first
+      {"\xEF\xBB\xBF<a/>", true},     // UTF-8 byte order mark
+      {"\xEF\xBB\xBF\n<a/>", true},   // and blanks after it
+      {"\xFF\xFE<\0a\0"s, true},      // UTF-16, little-endian
+      {"\xFF\xFE \0\n\0<\0"s, true},  // with blanks
+      {"\xFE\xFF\0<\0a"s, true},      // UTF-16, big-endian
+      {"\xFE\xFF\0 \0<"s, true},
+      {"%PDF-1.4\n", false},
+      {"", false},
+      {"   ", false},
+      {"\xEF\xBB\xBF", false},
+      {"\xFF\xFE<", false},          // half a character
+      {"\xFF\xFE \x01<\0"s, false},  // not a blank
+      {"\xFE\xFF<\0"s, false},       // the wrong byte order
+      {"PK\x03\x04", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EncodeBase64(c.bytes));
+    EXPECT_EQ(IsXmlContent(c.bytes), c.xml);
   }
 }
 
@@ -307,7 +540,7 @@ TEST(Envelope, DerIsReadWhateverItsLengthBytes) {
                  << "byte " << row.index << " = " << int{row.value});
     const auto [der, content] = DerWithLengthByte(row.index, row.value);
     ASSERT_FALSE(der.empty());
-    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)).view(), content);
+    EXPECT_EQ(UnwrapEnvelopeBytes(FileBytes(der)).content.view(), content);
   }
 }
 
@@ -316,7 +549,8 @@ TEST(Envelope, AnEmptyContentIsWrittenAsAnEmptyFile) {
       Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
   testing::TempDir dir;
   testing::WriteFile(dir / "e.xml.p7m", envelope);
-  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").view(), "");
+  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", {dir / "e.xml"}).content.view(),
+            "");
   EXPECT_EQ(testing::ReadFile(dir / "e.xml"), "");
 }
 
@@ -484,7 +718,8 @@ TEST(Envelope, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
   const std::string xml = Xml();
   testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
   testing::WriteFile(dir / "f.xml", "earlier");
-  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml").view(), xml);
+  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", {dir / "f.xml"}).content.view(),
+            xml);
   EXPECT_EQ(ReadFile(dir / "f.xml"), xml);
   EXPECT_EQ(ReadFile(dir / "f.xml.p7m"), SignDer(xml));
   EXPECT_EQ(ListFolder(dir.path()),
@@ -520,7 +755,7 @@ TEST(Envelope, FileErrors) {
     SCOPED_TRACE(row.rule);
     Failure failure{"(none)", ""};
     try {
-      UnwrapEnvelope(row.envelope, row.xml);
+      UnwrapEnvelope(row.envelope, {row.xml});
     } catch (const Error& e) {
       failure = {e.kind(), e.message()};
     }

@@ -97,6 +97,21 @@ inline std::string BreakCertificate(std::string envelope) {
   return envelope;
 }
 
+// The envelope with one byte of its signed attributes changed (the
+// content-type attribute's OBJECT tag becomes NULL), so that libcrypto no
+// longer decodes the signer info while every length around it stays sound.
+inline std::string BreakSignedAttribute(std::string envelope) {
+  // OBJECT 1.2.840.113549.1.9.3, the content-type attribute.
+  const std::string oid("\x06\x09\x2A\x86\x48\x86\xF7\x0D\x01\x09\x03", 11);
+  const size_t at = envelope.find(oid);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no content-type attribute in the envelope";
+    return envelope;
+  }
+  envelope[at] = '\x05';
+  return envelope;
+}
+
 // The PEM text with its BEGIN and END label replaced.
 inline std::string Relabel(std::string pem, const std::string& from,
                            const std::string& to) {

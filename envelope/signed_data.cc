@@ -1,19 +1,15 @@
 #include "envelope/signed_data.h"
 
 #include <openssl/err.h>
-#include <openssl/pem.h>
+#include <openssl/objects.h>
+#include <openssl/pkcs7.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <utility>
 
 #include "envelope/ber_walk.h"
 #include "envelope/openssl_ptr.h"
 #include "text/error.h"
-#include "text/large_buffer.h"
 
 namespace quillovar {
 namespace {
@@ -22,20 +18,8 @@ namespace {
   throw Error("EOpenSSL", message);
 }
 
-// A read-only memory stream over bytes, which must outlive it.
-OpenSslPtr<BIO> MemoryStream(std::string_view bytes) {
-  OpenSslPtr<BIO> bio(
-      BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
-  if (bio == nullptr) {
-    Fail("Unable to create a file handle.");
-  }
-  return bio;
-}
-
-bool IsEnvelopeLabel(const char* name) {
-  return std::strcmp(name, PEM_STRING_PKCS7) == 0 ||
-         std::strcmp(name, PEM_STRING_PKCS7_SIGNED) == 0 ||
-         std::strcmp(name, PEM_STRING_CMS) == 0;
+SignedDataContent Beside(const SignedData& data, bool ber) {
+  return {{*data.beside}, std::nullopt, ber};
 }
 
 // The octets of the encapsulated content: plain data, or content of another
@@ -61,138 +45,99 @@ const ASN1_OCTET_STRING* EncapsulatedOctets(const PKCS7* contents) {
   }
 }
 
-// What one of the readers made of an envelope: libcrypto's signed data, with
-// the content of a multipart/signed S/MIME message beside it, or the content
-// found by walking an envelope that libcrypto refused.
-struct Envelope {
-  OpenSslPtr<PKCS7> signed_data;
-  OpenSslPtr<BIO> detached_content;
-  std::optional<FileBytes> walked_content;
-};
-
-bool ReadDer(std::string_view bytes, Envelope* envelope) {
-  // Parsed in place: a stream would copy the whole envelope first.
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  envelope->signed_data.reset(
-      d2i_PKCS7(nullptr, &p, static_cast<long>(bytes.size())));
-  if (envelope->signed_data != nullptr) {
-    return true;
-  }
-  ERR_clear_error();
-  if (std::optional<SignedContent> walked = FindSignedContent(bytes)) {
-    // The checks that libcrypto's structure would have met come first, so
-    // that a damaged envelope gets the answer the intact one gets.
-    if (!walked->signed_by_someone) {
-      Fail("No signature data.");
-    }
-    envelope->walked_content = JoinPieces(walked->pieces);
-    return true;
-  }
-  return false;
-}
-
-bool ReadPem(std::string_view bytes, Envelope* envelope) {
-  if (bytes.size() > INT_MAX) {
-    return false;  // no PEM text runs to gigabytes; a memory stream cannot
-  }
-  OpenSslPtr<BIO> in = MemoryStream(bytes);
-  for (;;) {
-    char* name = nullptr;
-    char* header = nullptr;
-    unsigned char* data = nullptr;
-    long length = 0;
-    if (PEM_read_bio(in.get(), &name, &header, &data, &length) != 1) {
-      ERR_clear_error();
-      return false;
-    }
-    OpenSslPtr<char> owned_name(name);
-    OpenSslPtr<char> owned_header(header);
-    OpenSslPtr<unsigned char> owned_data(data);
-    if (!IsEnvelopeLabel(name)) {
-      continue;  // a certificate or key before the envelope
-    }
-    return ReadDer(std::string_view(reinterpret_cast<const char*>(data),
-                                    static_cast<size_t>(length)),
-                   envelope);
-  }
-}
-
-bool ReadSmime(std::string_view bytes, Envelope* envelope) {
-  if (bytes.size() > INT_MAX) {
-    return false;
-  }
-  OpenSslPtr<BIO> in = MemoryStream(bytes);
-  BIO* content = nullptr;
-  envelope->signed_data.reset(SMIME_read_PKCS7(in.get(), &content));
-  envelope->detached_content.reset(content);
-  if (envelope->signed_data == nullptr) {
-    ERR_clear_error();
-    return false;
-  }
-  return true;
-}
-
-FileBytes ReadAll(BIO* stream) {
-  size_t capacity = std::max<size_t>(BIO_ctrl_pending(stream), 4096);
-  std::unique_ptr<char[]> storage = AllocateLarge(capacity);
-  size_t size = 0;
-  size_t n = 0;
-  for (;;) {
-    if (size == capacity) {
-      std::unique_ptr<char[]> larger = AllocateLarge(capacity * 2);
-      std::memcpy(larger.get(), storage.get(), size);
-      storage = std::move(larger);
-      capacity *= 2;
-    }
-    if (BIO_read_ex(stream, storage.get() + size, capacity - size, &n) != 1) {
-      break;
-    }
-    size += n;
-  }
-  if (BIO_eof(stream) != 1) {
-    Fail("Error reading PKCS7 content.");
-  }
-  return FileBytes(std::move(storage), size);
-}
-
-FileBytes ContentOf(const Envelope& envelope) {
-  PKCS7* p7 = envelope.signed_data.get();
+// The content of what libcrypto decoded, after its checks.
+SignedDataContent ContentOf(PKCS7* p7, const SignedData& data) {
+  const bool ber = StartsWithIndefiniteLength(data.der);
   if (!PKCS7_type_is_signed(p7)) {
     Fail("Wrong PKCS7 format.");
   }
-  if (PKCS7_get_detached(p7) && envelope.detached_content == nullptr) {
+  if (PKCS7_get_detached(p7) && !data.beside.has_value()) {
     Fail("PKCS7 has no content.");
   }
   const STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7);
   if (signers == nullptr || sk_PKCS7_SIGNER_INFO_num(signers) <= 0) {
     Fail("No signature data.");
   }
+  if (data.beside.has_value()) {
+    return Beside(data, ber);
+  }
   // The content is copied out directly rather than through PKCS7_dataInit,
   // whose chain would compute digests nobody checks.
-  if (envelope.detached_content != nullptr) {
-    return ReadAll(envelope.detached_content.get());
-  }
   const ASN1_OCTET_STRING* octets = EncapsulatedOctets(p7->d.sign->contents);
   if (octets == nullptr) {
     Fail("Error reading PKCS7 content.");
   }
-  return FileBytes(std::string_view(
+  FileBytes copy(std::string_view(
       reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
       static_cast<size_t>(ASN1_STRING_length(octets))));
+  const std::string_view content = copy.view();
+  return {{content}, std::move(copy), ber};
+}
+
+// The walk for an envelope libcrypto refused. The checks that libcrypto's
+// structure would have met come first, so that a damaged envelope gets the
+// answer the intact one gets.
+std::optional<SignedDataContent> WalkRefused(const SignedData& data) {
+  if (data.beside.has_value()) {
+    const std::optional<bool> signed_by_someone = IsSignedBySomeone(data.der);
+    if (!signed_by_someone.has_value()) {
+      return std::nullopt;
+    }
+    if (!*signed_by_someone) {
+      Fail("No signature data.");
+    }
+    return Beside(data, StartsWithIndefiniteLength(data.der));
+  }
+  std::optional<SignedContent> walked = FindSignedContent(data.der);
+  if (!walked.has_value()) {
+    return std::nullopt;
+  }
+  if (!walked->signed_by_someone) {
+    Fail("No signature data.");
+  }
+  return SignedDataContent{std::move(walked->pieces), std::nullopt,
+                           walked->ber};
 }
 
 }  // namespace
 
-FileBytes ReadSignedContent(std::string_view bytes) {
-  Envelope envelope;
-  if (!ReadDer(bytes, &envelope) && !ReadPem(bytes, &envelope) &&
-      !ReadSmime(bytes, &envelope)) {
-    Fail("Unable to read PKCS7 file");
+std::optional<SignedDataContent> WalkSignedData(const SignedData& data) {
+  // The common envelope: its content found without libcrypto decoding the
+  // certificates, which would make it load its whole provider machinery,
+  // ten times the work of everything else a small invoice needs. The walk
+  // takes exactly the envelopes whose content libcrypto's reader hands out.
+  if (data.beside.has_value()) {
+    if (IsSignedBySomeone(data.der) != true) {
+      return std::nullopt;
+    }
+    return Beside(data, StartsWithIndefiniteLength(data.der));
   }
-  if (envelope.walked_content.has_value()) {
-    return std::move(*envelope.walked_content);
+  std::optional<SignedContent> walked = FindSignedContent(data.der);
+  if (!walked.has_value() || !walked->signed_by_someone) {
+    return std::nullopt;
   }
-  return ContentOf(envelope);
+  return SignedDataContent{std::move(walked->pieces), std::nullopt,
+                           walked->ber};
+}
+
+std::optional<SignedDataContent> ReadSignedDataWithLibcrypto(
+    const SignedData& data) {
+  // Parsed in place: a stream would copy the whole envelope first.
+  const auto* p = reinterpret_cast<const unsigned char*>(data.der.data());
+  const OpenSslPtr<PKCS7> p7(
+      d2i_PKCS7(nullptr, &p, static_cast<long>(data.der.size())));
+  if (p7 != nullptr) {
+    return ContentOf(p7.get(), data);
+  }
+  ERR_clear_error();
+  return WalkRefused(data);
+}
+
+std::optional<SignedDataContent> ReadSignedData(const SignedData& data) {
+  if (std::optional<SignedDataContent> walked = WalkSignedData(data)) {
+    return walked;
+  }
+  return ReadSignedDataWithLibcrypto(data);
 }
 
 }  // namespace quillovar

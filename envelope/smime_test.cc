@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "envelope/envelope_testing.h"
-#include "envelope/prepare.h"
 #include "envelope/smime_testing.h"
 #include "envelope/unwrap.h"
 
@@ -143,6 +142,11 @@ std::vector<Row> Rows() {
        Replace(opaque, "\n\nMI", "\n\nM*"), false},
       {"opaque, no blank line after the headers",
        Replace(opaque, "base64\n\n", "base64\n"), false},
+      {"opaque, one Base64 line and no line end, which libcrypto does not "
+       "decode",
+       Replace(opaque, opaque.substr(opaque.find("\n\n") + 2),
+               "MIAGCSqGSIb3DQEHAqCAMIACAQE="),
+       false},
       // multipart/signed: the content beside the signature.
       {"multipart, canonical text, LF", multipart, true},
       {"multipart, canonical text, CR LF", multipart_crlf, true},
@@ -184,21 +188,19 @@ TEST(ReadPlainSmime, AgreesWithLibcryptoOnEveryShape) {
   }
 }
 
-// The quick reader must be what a run takes: the envelope is prepared from
-// the message without libcrypto, and its content is libcrypto's.
+// The quick reader must be what a run takes: the S/MIME form unwraps the
+// message, and its content is libcrypto's.
 TEST(ReadPlainSmime, TheEnvelopeStepTakesItAndGivesLibcryptosContent) {
   for (const Row& row : Rows()) {
     if (!row.taken) continue;
     SCOPED_TRACE(row.rule);
-    // Prepared to its DER, not handed on as the message.
-    const FileBytes prepared = PrepareEnvelope(FileBytes(row.message));
-    EXPECT_TRUE(prepared.view().starts_with('\x30'));
-    const std::string expected = testing::ReaderResult(row.message);
+    const std::string expected = testing::LibcryptoAnswer(row.message);
     ASSERT_TRUE(expected.starts_with("content ")) << expected;
-    EXPECT_TRUE(
-        "content " +
-            std::string(UnwrapEnvelopeBytes(FileBytes(row.message)).view()) ==
-        expected);
+    const Unwrapped unwrapped = UnwrapEnvelopeBytes(FileBytes(row.message));
+    EXPECT_TRUE("content " + std::string(unwrapped.content.view()) == expected);
+    ASSERT_EQ(unwrapped.layers.size(), 1u);
+    EXPECT_TRUE(unwrapped.layers[0].form.starts_with("smime-"))
+        << unwrapped.layers[0].form;
   }
 }
 
@@ -207,22 +209,9 @@ TEST(ReadPlainSmime, TheEnvelopeStepTakesItAndGivesLibcryptosContent) {
 TEST(ReadPlainSmime, MultipartContentIsTheCanonicalText) {
   const std::string message =
       Sign("<a>\nb\r\n</a>\n", "-binary -outform SMIME");
-  const std::optional<SmimeParts> parts = ReadPlainSmime(message);
-  ASSERT_TRUE(parts.has_value());
-  EXPECT_EQ(parts->content, "<a>\r\nb\r\n</a>\r\n");
-}
-
-// A message the readers tried before S/MIME might take is left to them.
-TEST(DecodePlainSmime, LeavesWhatDerOrPemMightRead) {
-  const std::string opaque =
-      Sign(SampleInvoice(), "-nodetach -binary -outform SMIME");
-  ASSERT_TRUE(DecodePlainSmime(opaque).has_value());
-  const std::string pem_line = "-----BEGIN CMS-----\n";
-  for (const std::string& message :
-       {"0" + opaque, "X-Note: " + pem_line + opaque,
-        Sign(SampleInvoice() + pem_line, "-binary -outform SMIME")}) {
-    EXPECT_FALSE(DecodePlainSmime(message).has_value());
-  }
+  const std::optional<SmimeMessage> read = ReadPlainSmime(message);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->content, "<a>\r\nb\r\n</a>\r\n");
 }
 
 }  // namespace

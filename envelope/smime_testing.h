@@ -1,10 +1,11 @@
-// The comparison that the S/MIME test and fuzz target make between the quick
-// reader and libcrypto's own. Header-only, so that both use it without a
+// The comparison that the S/MIME test and fuzz target make between the S/MIME
+// readers and libcrypto's own. Header-only, so that both use it without a
 // library.
 #ifndef QUILLOVAR_ENVELOPE_SMIME_TESTING_H_
 #define QUILLOVAR_ENVELOPE_SMIME_TESTING_H_
 
 #include <openssl/err.h>
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 
 #include <optional>
@@ -42,67 +43,142 @@ inline std::optional<std::string> ReencodedDer(std::string_view der) {
   return Reencoded(p7.get());
 }
 
-// What SMIME_read_PKCS7 reads from message: nullopt when it fails.
-inline std::optional<SmimeParts> ReadWithLibcrypto(std::string_view message) {
-  const OpenSslPtr<BIO> in(
-      BIO_new_mem_buf(message.data(), static_cast<int>(message.size())));
-  BIO* content = nullptr;
-  const OpenSslPtr<PKCS7> p7(SMIME_read_PKCS7(in.get(), &content));
-  const OpenSslPtr<BIO> owned_content(content);
-  ERR_clear_error();
-  std::optional<std::string> der = Reencoded(p7.get());
-  if (!der.has_value()) {
+// What a reader of S/MIME found in a message, in plain strings.
+struct SmimeParts {
+  std::string der;
+  std::optional<std::string> content;
+  bool operator==(const SmimeParts&) const = default;
+};
+
+inline std::optional<SmimeParts> PartsOf(
+    const std::optional<SmimeMessage>& message) {
+  if (!message.has_value()) {
     return std::nullopt;
   }
-  SmimeParts parts{std::move(*der), std::nullopt};
-  if (content != nullptr) {
-    parts.content.emplace();
-    char buffer[4096];
-    int n = 0;
-    while ((n = BIO_read(content, buffer, sizeof buffer)) > 0) {
-      parts.content->append(buffer, static_cast<size_t>(n));
-    }
+  SmimeParts parts{std::string(message->der.view()), std::nullopt};
+  if (message->content.has_value()) {
+    parts.content = std::string(*message->content);
   }
   return parts;
 }
 
-// The content, or the error's kind and message, that the signed-data reader
-// gives for bytes.
-inline std::string ReaderResult(std::string_view bytes) {
+inline std::string ReadAll(BIO* stream) {
+  std::string bytes;
+  char buffer[4096];
+  int n = 0;
+  while ((n = BIO_read(stream, buffer, sizeof buffer)) > 0) {
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+// The answer libcrypto alone gives for message: SMIME_read_PKCS7, then the
+// checks the signed-data reader makes, then the content ("content ...",
+// "error ..."), or "unreadable". der, when given, receives the envelope it
+// read, encoded again, and content what came beside it.
+inline std::string LibcryptoAnswer(std::string_view message,
+                                   std::optional<SmimeParts>* read = nullptr) {
+  const OpenSslPtr<BIO> in(
+      BIO_new_mem_buf(message.data(), static_cast<int>(message.size())));
+  BIO* beside = nullptr;
+  const OpenSslPtr<PKCS7> p7(SMIME_read_PKCS7(in.get(), &beside));
+  const OpenSslPtr<BIO> owned_beside(beside);
+  ERR_clear_error();
+  const std::optional<std::string> der = Reencoded(p7.get());
+  if (!der.has_value()) {
+    return "unreadable";
+  }
+  std::optional<std::string> content;
+  if (beside != nullptr) {
+    content = ReadAll(beside);
+  }
+  if (read != nullptr) {
+    *read = SmimeParts{*der, content};
+  }
+  if (!PKCS7_type_is_signed(p7.get())) {
+    return "error Wrong PKCS7 format.";
+  }
+  if (PKCS7_get_detached(p7.get()) && !content.has_value()) {
+    return "error PKCS7 has no content.";
+  }
+  const STACK_OF(PKCS7_SIGNER_INFO)* signers = PKCS7_get_signer_info(p7.get());
+  if (signers == nullptr || sk_PKCS7_SIGNER_INFO_num(signers) <= 0) {
+    return "error No signature data.";
+  }
+  if (content.has_value()) {
+    return "content " + *content;
+  }
+  const PKCS7* contents = p7->d.sign->contents;
+  const int type = OBJ_obj2nid(contents->type);
+  const ASN1_OCTET_STRING* octets =
+      type == NID_pkcs7_data ? contents->d.data
+      : type == NID_pkcs7_signed || type == NID_pkcs7_enveloped ||
+              type == NID_pkcs7_signedAndEnveloped ||
+              type == NID_pkcs7_digest || type == NID_pkcs7_encrypted ||
+              contents->d.other == nullptr ||
+              contents->d.other->type != V_ASN1_OCTET_STRING
+          ? nullptr
+          : contents->d.other->value.octet_string;
+  if (octets == nullptr) {
+    return "error Error reading PKCS7 content.";
+  }
+  return "content " +
+         std::string(
+             reinterpret_cast<const char*>(ASN1_STRING_get0_data(octets)),
+             static_cast<size_t>(ASN1_STRING_length(octets)));
+}
+
+// The answer the signed-data reader gives for what an S/MIME reader found.
+inline std::string Answer(const std::optional<SmimeMessage>& message) {
+  if (!message.has_value()) {
+    return "unreadable";
+  }
   try {
-    return "content " + std::string(ReadSignedContent(bytes).view());
+    const std::optional<SignedDataContent> read =
+        ReadSignedData({message->der.view(), message->content});
+    if (!read.has_value()) {
+      return "unreadable";
+    }
+    std::string content = "content ";
+    for (std::string_view piece : read->pieces) content += piece;
+    return content;
   } catch (const Error& e) {
-    return "error " + e.kind() + " " + e.message();
+    return "error " + e.message();
   }
 }
 
-// Empty when the quick reader agrees with libcrypto on message, else what
-// differs. Where the quick reader takes a message, libcrypto must read the
-// same envelope and the same content from it, and the envelope handed to the
-// signed-data reader must give what libcrypto's reading of the message gives.
-// The one difference allowed: an envelope whose DER libcrypto cannot decode
-// fails as S/MIME, while as DER it may be walked for its content, as every
-// envelope libcrypto refuses is.
+// Empty when the S/MIME readers agree with libcrypto on message, else what
+// differs. Where libcrypto reads a message, the fallback must find the same
+// envelope and content in it, and the answer must be libcrypto's. Where the
+// quick reader takes a message, it must find what the fallback finds. The
+// one difference allowed: an envelope whose DER libcrypto cannot decode is
+// refused by libcrypto, while the signed-data reader may walk it for its
+// content, as it walks every envelope libcrypto refuses.
 inline std::string CompareWithLibcrypto(std::string_view message) {
-  const std::optional<SmimeParts> quick = ReadPlainSmime(message);
-  const std::optional<FileBytes> envelope = DecodePlainSmime(message);
-  if (!quick.has_value()) {
-    return envelope.has_value() ? "decoded what it does not read" : "";
+  const std::optional<SmimeMessage> quick = ReadPlainSmime(message);
+  const std::optional<SmimeMessage> fallback = ReadSmimeAnyShape(message);
+  std::optional<SmimeParts> expected;
+  const std::string expected_answer = LibcryptoAnswer(message, &expected);
+  if (quick.has_value() && PartsOf(quick) != PartsOf(fallback)) {
+    return "the quick reader finds another message than the fallback";
   }
-  const std::optional<SmimeParts> expected = ReadWithLibcrypto(message);
-  const std::optional<std::string> quick_der = ReencodedDer(quick->der);
   if (!expected.has_value()) {
-    return quick_der.has_value() ? "read what libcrypto refuses" : "";
+    if (fallback.has_value() && ReencodedDer(fallback->der.view())) {
+      return "read what libcrypto refuses";
+    }
+    return "";
   }
-  if (quick_der != expected->der) {
+  if (!fallback.has_value()) {
+    return "missed what libcrypto reads";
+  }
+  if (ReencodedDer(fallback->der.view()) != expected->der) {
     return "another envelope than libcrypto's";
   }
-  if (quick->content != expected->content) {
+  if (PartsOf(fallback)->content != expected->content) {
     return "another content than libcrypto's";
   }
-  if (envelope.has_value() &&
-      ReaderResult(envelope->view()) != ReaderResult(message)) {
-    return "the envelope handed on reads otherwise than the message";
+  if (Answer(fallback) != expected_answer) {
+    return "another answer than libcrypto's";
   }
   return "";
 }

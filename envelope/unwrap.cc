@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,8 +12,7 @@
 #include <vector>
 
 #include "envelope/ber_walk.h"
-#include "envelope/prepare.h"
-#include "envelope/signed_data.h"
+#include "envelope/forms.h"
 #include "platform/files.h"
 #include "text/error.h"
 
@@ -20,10 +20,13 @@ namespace quillovar {
 namespace {
 
 // Invoices signed twice, or signed and then Base64-encoded once more, exist;
-// deeper nesting does not, and each layer costs a copy of the content.
-constexpr int kMaxLayers = 4;
+// deeper nesting does not, and each step costs a copy of the content.
+constexpr int kMaxSteps = 4;
+// Base64 text that decodes to Base64 text again is seen in the wild once;
+// more rounds than this are no envelope anybody made.
+constexpr int kMaxBase64Rounds = 3;
 
-// The content of one layer: pieces of the bytes that owner holds, one after
+// The content of one step: pieces of the bytes that owner holds, one after
 // another (one piece, for all but chunked BER). Owner's storage never moves,
 // so the pieces stay valid wherever the layer goes.
 struct Layer {
@@ -31,32 +34,27 @@ struct Layer {
   std::vector<std::string_view> pieces;
 };
 
-Layer WholeLayer(FileBytes bytes) {
-  const std::string_view whole = bytes.view();
-  return {std::move(bytes), {whole}};
-}
-
-// The content one layer carries. Text decoded from Base64 or PEM replaces
-// the input at once, and the content is left where it lies in the envelope,
-// so that a large invoice is held at most twice.
-Layer UnwrapLayer(FileBytes bytes) {
-  if (StartsAsXml(bytes.view())) {
-    return WholeLayer(std::move(bytes));
+// One step of unwrapping: Base64 text decoded, a few rounds at most, then
+// plain XML or an envelope read, each a layer. Text decoded from Base64
+// replaces the input at once, and the content is left where it lies, so
+// that a large invoice is held at most twice.
+Layer UnwrapStep(FileBytes bytes, const UnwrapOptions& options,
+                 std::vector<EnvelopeLayer>* layers) {
+  // A line reader finds no line in these, before any form is looked for.
+  if (bytes.view().empty() || bytes.view()[0] == '\0') {
+    throw Error("EStringListError", "List index out of bounds (0)");
   }
-  FileBytes envelope = PrepareEnvelope(std::move(bytes));
-  if (StartsAsXml(envelope.view())) {
-    return WholeLayer(std::move(envelope));  // plain XML as Base64 text
+  for (int rounds = 0;; ++rounds) {
+    FormRead read = ReadForm(bytes.view(), rounds < kMaxBase64Rounds, options);
+    layers->push_back(std::move(read.layer));
+    Layer layer{
+        read.storage.has_value() ? std::move(*read.storage) : std::move(bytes),
+        std::move(read.pieces)};
+    if (read.role != FormRole::kEncoding) {
+      return layer;
+    }
+    bytes = std::move(layer.owner);  // decoded: one piece, all of it
   }
-  // The common envelope: its content found without libcrypto decoding the
-  // certificates, which would make it load its whole provider machinery,
-  // ten times the work of everything else a small invoice needs. The walk
-  // takes exactly the envelopes whose content libcrypto's reader hands out;
-  // every other one goes to the reader, for its content or its error.
-  if (std::optional<SignedContent> found = FindSignedContent(envelope.view());
-      found.has_value() && found->signed_by_someone) {
-    return {std::move(envelope), std::move(found->pieces)};
-  }
-  return WholeLayer(ReadSignedContent(envelope.view()));
 }
 
 // The layer's content in one buffer: a single piece stays where it lies.
@@ -79,27 +77,48 @@ bool IsXmlInPieces(const Layer& layer) {
 // A content that begins like an envelope but does not unwrap (a line of text
 // that happens to be all letters) is content all the same: the failed
 // attempt is dropped, deliberately, and the caller keeps what it has.
-std::optional<FileBytes> TryUnwrapLayer(std::string_view content) {
+std::optional<FileBytes> TryUnwrapStep(std::string_view content,
+                                       const UnwrapOptions& options,
+                                       std::vector<EnvelopeLayer>* layers) {
   try {
-    return Joined(UnwrapLayer(FileBytes(content)));
+    return Joined(UnwrapStep(FileBytes(content), options, layers));
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
-[[noreturn]] void ThrowXmlFileFailure(const AtomicFile& file,
-                                      const std::string& xml_name) {
+[[noreturn]] void ThrowContentFileFailure(const AtomicFile& file,
+                                          const std::string& name) {
   if (file.stage() == AtomicFile::Stage::kCreate) {
     throw Error("EOpenSSL", "Error creating output file.");
   }
-  ThrowFileFailure(file, xml_name);
+  ThrowFileFailure(file, name);
 }
 
-void WriteXmlFile(const std::string& xml_name, std::string_view content) {
+void WriteContentFile(const std::string& name, std::string_view content) {
   AtomicFile file;
-  if (!(file.Open(xml_name) && file.Write(content) && file.Commit())) {
-    ThrowXmlFileFailure(file, xml_name);
+  if (!(file.Open(name) && file.Write(content) && file.Commit())) {
+    ThrowContentFileFailure(file, name);
   }
+}
+
+// Skips blanks encoded in units of width bytes, the blank's byte at offset
+// low within each unit and zeros elsewhere; returns where the first other
+// unit begins.
+size_t SkipBlanks(std::string_view bytes, size_t at, size_t width, size_t low) {
+  for (; at + width <= bytes.size(); at += width) {
+    bool blank = false;
+    for (size_t i = 0; i < width; ++i) {
+      const char c = bytes[at + i];
+      if (i == low) {
+        blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      } else if (c != '\0') {
+        return at;
+      }
+    }
+    if (!blank) return at;
+  }
+  return at;
 }
 
 // Writes a content in pieces and returns it whole, as the file now holds it.
@@ -107,33 +126,38 @@ FileBytes WriteXmlFileFromPieces(const std::string& xml_name,
                                  std::span<const std::string_view> pieces) {
   AtomicFile file;
   if (!(file.Open(xml_name) && file.Write(pieces))) {
-    ThrowXmlFileFailure(file, xml_name);
+    ThrowContentFileFailure(file, xml_name);
   }
   FileBytes content;
   if (file.MapWritten(&content) != 0) {
     content = JoinPieces(pieces);  // no mapping (or no bytes)
   }
   if (!file.Commit()) {
-    ThrowXmlFileFailure(file, xml_name);
+    ThrowContentFileFailure(file, xml_name);
   }
   return content;
 }
 
-FileBytes UnwrapInnerLayers(FileBytes content) {
-  for (int layer = 1; LooksLikeEnvelope(content.view()); ++layer) {
-    std::optional<FileBytes> inner = TryUnwrapLayer(content.view());
+Unwrapped UnwrapInnerSteps(FileBytes content, const UnwrapOptions& options,
+                           std::vector<EnvelopeLayer> layers) {
+  for (int step = 1; StartsAsEnvelope(content.view()); ++step) {
+    std::vector<EnvelopeLayer> inner_layers;
+    std::optional<FileBytes> inner =
+        TryUnwrapStep(content.view(), options, &inner_layers);
     if (!inner.has_value()) {
       break;
     }
     // Writing the content still signed would replace an earlier XML file
     // with something no invoice step can read.
-    if (layer == kMaxLayers) {
+    if (step == kMaxSteps) {
       throw Error("EOpenSSL", "Too many nested PKCS7 envelopes (more than " +
-                                  std::to_string(kMaxLayers) + ").");
+                                  std::to_string(kMaxSteps) + ").");
     }
     content = std::move(*inner);
+    layers.insert(layers.end(), std::make_move_iterator(inner_layers.begin()),
+                  std::make_move_iterator(inner_layers.end()));
   }
-  return content;
+  return {std::move(content), std::move(layers), {}};
 }
 
 // Prepares libcrypto for reading envelopes.
@@ -156,25 +180,66 @@ void InitCryptoLibrary() {
 
 }  // namespace
 
-FileBytes UnwrapEnvelopeBytes(FileBytes envelope) {
-  InitCryptoLibrary();
-  return UnwrapInnerLayers(Joined(UnwrapLayer(std::move(envelope))));
+bool IsXmlContent(std::string_view bytes) {
+  // The units of a UTF-16 text: the first byte holds an ASCII character in
+  // little-endian order, the second in big-endian order.
+  struct Encoding {
+    std::string_view mark;
+    size_t width;
+    size_t low;
+  };
+  static constexpr Encoding kEncodings[] = {
+      {"\xEF\xBB\xBF", 1, 0},
+      {"\xFF\xFE", 2, 0},
+      {"\xFE\xFF", 2, 1},
+  };
+  Encoding encoding{"", 1, 0};
+  for (const Encoding& e : kEncodings) {
+    if (bytes.starts_with(e.mark)) {
+      encoding = e;
+      break;
+    }
+  }
+  const size_t at =
+      SkipBlanks(bytes, encoding.mark.size(), encoding.width, encoding.low);
+  if (at + encoding.width > bytes.size()) return false;
+  for (size_t i = 0; i < encoding.width; ++i) {
+    if (bytes[at + i] != (i == encoding.low ? '<' : '\0')) return false;
+  }
+  return true;
 }
 
-FileBytes UnwrapEnvelope(const std::string& envelope_name,
-                         const std::string& xml_name) {
+Unwrapped UnwrapEnvelopeBytes(FileBytes envelope,
+                              const UnwrapOptions& options) {
+  InitCryptoLibrary();
+  std::vector<EnvelopeLayer> layers;
+  Layer outer = UnwrapStep(std::move(envelope), options, &layers);
+  return UnwrapInnerSteps(Joined(std::move(outer)), options, std::move(layers));
+}
+
+Unwrapped UnwrapEnvelope(const std::string& envelope_name,
+                         const ContentNames& names,
+                         const UnwrapOptions& options) {
   FileBytes envelope;
   if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
     throw FileError("EFOpenError", "Cannot open file", envelope_name, error);
   }
   InitCryptoLibrary();
-  Layer outer = UnwrapLayer(std::move(envelope));
+  std::vector<EnvelopeLayer> layers;
+  Layer outer = UnwrapStep(std::move(envelope), options, &layers);
   if (IsXmlInPieces(outer)) {
-    return WriteXmlFileFromPieces(xml_name, outer.pieces);  // no inner layers
+    // No inner layers in plain XML.
+    return {WriteXmlFileFromPieces(names.xml, outer.pieces), std::move(layers),
+            names.xml};
   }
-  FileBytes content = UnwrapInnerLayers(Joined(std::move(outer)));
-  WriteXmlFile(xml_name, content.view());
-  return content;
+  Unwrapped unwrapped =
+      UnwrapInnerSteps(Joined(std::move(outer)), options, std::move(layers));
+  unwrapped.written =
+      names.other.empty() || IsXmlContent(unwrapped.content.view())
+          ? names.xml
+          : names.other;
+  WriteContentFile(unwrapped.written, unwrapped.content.view());
+  return unwrapped;
 }
 
 }  // namespace quillovar

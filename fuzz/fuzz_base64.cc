@@ -1,6 +1,7 @@
 // Differential: the decoders, with the AVX2 code and without it, whole or in
 // pieces, must give exactly what stripping first and then decoding one
-// character at a time gives, error for error.
+// character at a time gives, error for error; the strict decoder of
+// envelopes, where it takes a text, what skipping every blank gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "envelope/strict_base64.h"
 #include "text/base64.h"
 #include "text/base64_testing.h"
 #include "text/cpu.h"
@@ -56,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<size_t> measured = quillovar::DecodedBase64Size(text);
     if (measured.has_value() != expected.has_value()) std::abort();
     if (expected && *measured != expected->size()) std::abort();
+    // Widths as S/MIME allows them, and any.
+    for (const size_t width : {size_t{76}, SIZE_MAX}) {
+      const std::optional<quillovar::FileBytes> strict =
+          quillovar::DecodeStrictBase64(text, width);
+      if (strict &&
+          (!expected_skipping || strict->view() != *expected_skipping)) {
+        std::abort();
+      }
+    }
   }
   if (expected && expected->size() > stripped.size()) std::abort();
   quillovar::CleanFileName(text);

@@ -53,6 +53,22 @@ constexpr DecodeTables MakeTables() {
 
 constexpr DecodeTables kTables = MakeTables();
 
+// The six-bit value of each Base64 letter, and kNotALetter for every other
+// byte ("=" and blanks included): the strict decoder's table.
+constexpr uint8_t kNotALetter = 0x80;
+
+constexpr std::array<uint8_t, 256> MakeStrictTable() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '+' || c == '/';
+    t[c] = letter ? static_cast<uint8_t>(SixBits(c)) : kNotALetter;
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kStrictValues = MakeStrictTable();
+
 inline uint32_t Group(const unsigned char* in) {
   return kTables.shift18[in[0]] | kTables.shift12[in[1]] |
          kTables.shift6[in[2]] | kTables.shift0[in[3]];
@@ -89,56 +105,88 @@ __attribute__((target("avx2"))) inline __m256i InRange(__m256i v, char lo,
       _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(hi + 1)), v));
 }
 
-// Decodes whole blocks of 32 bytes of in, 24 bytes each, with the same
-// values as the tables: letters, digits and "+" their own, every other byte
-// 63. With kStopAtBlank it stops at the first byte of 32 or less, after the
-// whole groups before it in its block: a line of Base64 is taken up to its
-// line break. Returns the bytes of in decoded; writes up to 32 bytes past
-// the end of what it decodes.
-template <bool kStopAtBlank>
-__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
-                                                        size_t size,
-                                                        char* dest) {
-  const __m256i space = _mm256_set1_epi8(32);
+// Decodes the 32 bytes at in to 24 bytes at dest, with the same values as
+// the tables: letters, digits and "+" their own, every other byte 63.
+// Writes 32 bytes. Returns a mask with bit i set when byte i is a Base64
+// letter ("/" included).
+__attribute__((target("avx2"))) inline unsigned DecodeBlockAvx2(
+    const unsigned char* in, char* dest) {
   // Per 128-bit lane: the three bytes of each 24-bit group, high byte first.
   const __m256i order =
       _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
                        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   const __m256i join_lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i upper = InRange(v, 'A', 'Z');
+  const __m256i lower = InRange(v, 'a', 'z');
+  const __m256i digit = InRange(v, '0', '9');
+  const __m256i plus = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+'));
+  const __m256i slash = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'));
+  __m256i values = _mm256_set1_epi8(63);
+  values = _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
+                              upper);
+  values = _mm256_blendv_epi8(
+      values, _mm256_sub_epi8(v, _mm256_set1_epi8('a' - 26)), lower);
+  values = _mm256_blendv_epi8(
+      values, _mm256_add_epi8(v, _mm256_set1_epi8(52 - '0')), digit);
+  values = _mm256_blendv_epi8(values, _mm256_set1_epi8(62), plus);
+  // Six-bit values to 12-bit pairs to 24-bit groups, then bytes in order.
+  const __m256i pairs =
+      _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+  const __m256i groups =
+      _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(
+      _mm256_shuffle_epi8(groups, order), join_lanes);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), bytes);
+  const __m256i letter =
+      _mm256_or_si256(_mm256_or_si256(upper, lower),
+                      _mm256_or_si256(digit, _mm256_or_si256(plus, slash)));
+  return static_cast<unsigned>(_mm256_movemask_epi8(letter));
+}
+
+// Decodes whole blocks of 32 bytes of in, 24 bytes each. With kStopAtBlank
+// it stops at the first byte of 32 or less, after the whole groups before
+// it in its block: a line of Base64 is taken up to its line break. Returns
+// the bytes of in decoded; writes up to 32 bytes past the end of what it
+// decodes.
+template <bool kStopAtBlank>
+__attribute__((target("avx2"))) size_t DecodeBlocksAvx2(const unsigned char* in,
+                                                        size_t size,
+                                                        char* dest) {
+  const __m256i space = _mm256_set1_epi8(32);
   size_t pos = 0;
   for (; size - pos >= 32; pos += 32, dest += 24) {
-    const __m256i v =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
     unsigned blanks = 0;
     if constexpr (kStopAtBlank) {
+      const __m256i v =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + pos));
       const __m256i blank = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v);
       blanks = static_cast<unsigned>(_mm256_movemask_epi8(blank));
     }
-    __m256i values = _mm256_set1_epi8(63);
-    values =
-        _mm256_blendv_epi8(values, _mm256_sub_epi8(v, _mm256_set1_epi8('A')),
-                           InRange(v, 'A', 'Z'));
-    values = _mm256_blendv_epi8(values,
-                                _mm256_sub_epi8(v, _mm256_set1_epi8('a' - 26)),
-                                InRange(v, 'a', 'z'));
-    values = _mm256_blendv_epi8(values,
-                                _mm256_add_epi8(v, _mm256_set1_epi8(52 - '0')),
-                                InRange(v, '0', '9'));
-    values = _mm256_blendv_epi8(values, _mm256_set1_epi8(62),
-                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')));
-    // Six-bit values to 12-bit pairs to 24-bit groups, then bytes in order.
-    const __m256i pairs =
-        _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
-    const __m256i groups =
-        _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-    const __m256i bytes = _mm256_permutevar8x32_epi32(
-        _mm256_shuffle_epi8(groups, order), join_lanes);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), bytes);
+    DecodeBlockAvx2(in + pos, dest);
     if (blanks != 0) {
       return pos + static_cast<size_t>(std::countr_zero(blanks)) / 4 * 4;
     }
   }
   return pos;
+}
+
+// DecodeStrictBase64Lines with AVX2, for lines of 32 letters or more: the
+// blocks of a line, the last one overlapping the one before where the width
+// is no multiple of 32 (it then writes some bytes twice, the same).
+__attribute__((target("avx2"))) bool DecodeStrictLinesAvx2(
+    const unsigned char* in, size_t lines, size_t width, size_t stride,
+    char* dest) {
+  const size_t last = width - 32;
+  unsigned letters = ~0u;
+  for (size_t line = 0; line < lines; ++line, in += stride) {
+    char* const out = dest + line * (width / 4 * 3);
+    for (size_t pos = 0; pos < last; pos += 32) {
+      letters &= DecodeBlockAvx2(in + pos, out + pos / 4 * 3);
+    }
+    letters &= DecodeBlockAvx2(in + last, out + last / 4 * 3);
+  }
+  return letters == ~0u;
 }
 #endif
 
@@ -271,7 +319,35 @@ class BlankSkippingDecoder {
   size_t carried_ = 0;
 };
 
+// DecodeStrictBase64Lines a group at a time; false when a byte is no letter.
+bool DecodeStrictLinesScalar(const unsigned char* in, size_t lines,
+                             size_t width, size_t stride, char* dest) {
+  uint8_t seen = 0;
+  for (size_t line = 0; line < lines; ++line, in += stride) {
+    for (size_t pos = 0; pos < width; pos += 4, dest += 3) {
+      const uint8_t a = kStrictValues[in[pos]];
+      const uint8_t b = kStrictValues[in[pos + 1]];
+      const uint8_t c = kStrictValues[in[pos + 2]];
+      const uint8_t d = kStrictValues[in[pos + 3]];
+      seen |= a | b | c | d;
+      Store(uint32_t{a} << 18 | uint32_t{b} << 12 | uint32_t{c} << 6 | d, dest);
+    }
+  }
+  return (seen & kNotALetter) == 0;
+}
+
 }  // namespace
+
+bool DecodeStrictBase64Lines(const char* text, size_t lines, size_t width,
+                             size_t stride, char* dest) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text);
+#if defined(QUILLOVAR_HAVE_AVX2_PATH)
+  if (width >= 32 && UseAvx2()) {
+    return DecodeStrictLinesAvx2(in, lines, width, stride, dest);
+  }
+#endif
+  return DecodeStrictLinesScalar(in, lines, width, stride, dest);
+}
 
 std::optional<size_t> DecodeBase64(std::string_view text,
                                    std::unique_ptr<char[]>* out,

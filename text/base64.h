@@ -45,6 +45,16 @@ std::optional<size_t> DecodedBase64Size(std::string_view text);
 bool DecodeBase64InPieces(std::string_view text,
                           const std::function<bool(std::string_view)>& sink);
 
+// Decodes strict Base64 laid out in lines of one width, as envelopes carry
+// it: lines lines, each of width letters ("A".."Z", "a".."z", "0".."9", "+"
+// and "/"; no "=", no blank) and then line ends that are not looked at, one
+// line every stride bytes of text. width must be a multiple of 4. Writes
+// width / 4 * 3 bytes a line to dest, and may write up to 32 bytes past
+// them. Returns false when a byte of a line is not a letter; dest then
+// holds anything.
+bool DecodeStrictBase64Lines(const char* text, size_t lines, size_t width,
+                             size_t stride, char* dest);
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_TEXT_BASE64_H_

@@ -212,5 +212,49 @@ TEST(DecodeBase64, WideAndNarrowDecodersFollowTheRules) {
   AllowAvx2(true);
 }
 
+// Strict lines: each letter is checked as it is decoded, wherever it falls in
+// the wide decoder's blocks (the last block of a line overlaps the one
+// before when the width is no multiple of 32), and the line ends are passed
+// over.
+TEST(DecodeStrictBase64Lines, DecodesLettersAndRefusesAnyOtherByte) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 37 + 11);
+  const std::string flat = testing::EncodeBase64(bytes);
+  for (const size_t width : {4, 28, 32, 36, 64, 76, 100}) {
+    for (const std::string_view line_end : {"\n", "\r\n"}) {
+      const size_t lines = 20;
+      std::string text;
+      for (size_t line = 0; line < lines; ++line) {
+        text += flat.substr(line * width, width);
+        text += line_end;
+      }
+      const std::optional<std::string> expected =
+          Decode(flat.substr(0, lines * width));
+      ASSERT_TRUE(expected.has_value());
+      for (bool wide : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width << ", "
+                                          << (wide ? "wide" : "narrow"));
+        AllowAvx2(wide);
+        const size_t stride = width + line_end.size();
+        std::string out(lines * width / 4 * 3 + 32, '\0');
+        EXPECT_TRUE(DecodeStrictBase64Lines(text.data(), lines, width, stride,
+                                            out.data()));
+        EXPECT_EQ(Hex(out.substr(0, expected->size())), Hex(*expected));
+        // Each byte that is no letter, at every place of a line.
+        for (const char odd : {'=', ' ', '\n', '-', '\x80', '\0'}) {
+          for (size_t at = 0; at < width; ++at) {
+            std::string broken = text;
+            broken[7 * stride + at] = odd;
+            EXPECT_FALSE(DecodeStrictBase64Lines(broken.data(), lines, width,
+                                                 stride, out.data()))
+                << "byte " << int{odd} << " at " << at;
+          }
+        }
+      }
+    }
+  }
+  AllowAvx2(true);
+}
+
 }  // namespace
 }  // namespace quillovar

@@ -28,7 +28,7 @@ BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl libxml2-dev libx
 TEST_PACKAGES=(googletest libgtest-dev time coreutils chromium)
 # The Debian package's build and its checks (tools/package).
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian binutils desktop-file-utils bash-completion
-                  man-db groff-base)
+                  zsh fish man-db groff-base autopkgtest)
 
 # build DIR [CMAKE ARGS...] : configure and build into DIR.
 build() {

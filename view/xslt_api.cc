@@ -9,10 +9,10 @@
 namespace quillovar {
 namespace {
 
-// The soname of Debian's libxslt1.1; its libxml2 comes with it, so the
-// libxml2 functions are looked up through the same handle and whichever
-// libxml2 that libxslt was built for is the one used.
-constexpr char kLibrary[] = "libxslt.so.1";
+// Its libxml2 comes with it, so the libxml2 functions are looked up through
+// the same handle and whichever libxml2 that libxslt was built for is the
+// one used.
+constexpr const char* kLibrary = kXsltLibrary;
 
 [[noreturn]] void ThrowLoadFailure(const std::string& what) {
   throw Error("EViewError",

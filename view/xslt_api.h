@@ -25,6 +25,9 @@
 
 namespace quillovar {
 
+// The soname of Debian's libxslt1.1, the library the view opens.
+inline constexpr char kXsltLibrary[] = "libxslt.so.1";
+
 #define QUILLOVAR_XSLT_FUNCTIONS(F) \
   F(xmlInitParser)                  \
   F(xmlReadMemory)                  \

@@ -96,6 +96,7 @@ TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
   WriteFile(Path("one.xml"), Invoice(Block("a.txt", "A")));
   WriteFile(Path("two.xml"), Invoice(Block("b.txt", "B")));
   WriteFile(Path("--help"), Invoice(Block("h.txt", "H")));
+  WriteFile(Path("-r"), Invoice(Block("r.txt", "R")));
   testing::Shell("mkdir " + Path("folder.xml"));
   const std::string kIgnored = "Avviso: argomento ignorato: ";
   struct {
@@ -120,10 +121,34 @@ TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
        "only switches: an empty name"},
       {{"-a", "nope.xml"},
        2,
-       "Errore: il file <-a> non esiste.\n",
+       "Errore: il file <nope.xml> non esiste.\n",
        "",
        "",
-       "-a is a name, and the first one is shown"},
+       "-a is the switch /a, and the first name is shown"},
+      {{"-r"},
+       2,
+       "Errore: il file <> non esiste.\n",
+       "",
+       "",
+       "before --, -r is the switch even when a file has that name"},
+      {{"--", "-r"},
+       4,
+       "Errore: il file deve essere .xml oppure .xml.p7m\n",
+       "",
+       "",
+       "after --, a file named -r is the file"},
+      {{"--", "/r", "one.xml"},
+       0,
+       "",
+       "one",
+       kIgnored + "/r\n",
+       "after --, /r is a name like any other"},
+      {{"--", "--", "two.xml"},
+       0,
+       "",
+       "two",
+       kIgnored + "--\n",
+       "only the first -- ends the switches; a second one is a name"},
       {{"folder.xml"},
        2,
        "Errore: il file <folder.xml> non esiste.\n",
@@ -162,15 +187,22 @@ TEST_F(InvoiceE2E, ArgumentScanAndNotFoundLine) {
 }
 
 // Help and version answer on standard output with code 0, only when they are
-// the one argument besides switches and no file has their name.
+// the one argument besides switches, before any "--", and no file has their
+// name. The help is the full one, not the usage text of a run without
+// arguments.
 TEST_F(InvoiceE2E, HelpAndVersion) {
   const RunResult usage = Q({});
   EXPECT_EQ(usage.code, 1);
-  for (const char* ask : {"--help", "-h", "/?"}) {
+  const RunResult help = Q({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with("Quillovar 1.4\n")) << help.out;
+  EXPECT_NE(help.out, usage.out);
+  for (const char* ask : {"-h", "/?"}) {
     SCOPED_TRACE(ask);
     const RunResult r = Q({"/r", ask});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, usage.out);
+    EXPECT_EQ(r.out, help.out);
     EXPECT_EQ(r.err, "");
   }
   const RunResult version = Q({"--version"});
@@ -184,6 +216,10 @@ TEST_F(InvoiceE2E, HelpAndVersion) {
   const RunResult two = Q({"--help", "--version"});
   EXPECT_EQ(two.code, 2);
   EXPECT_EQ(two.out, "Errore: il file <--help> non esiste.\n");
+
+  const RunResult after_end = Q({"--", "--version"});
+  EXPECT_EQ(after_end.code, 2);
+  EXPECT_EQ(after_end.out, "Errore: il file <--version> non esiste.\n");
 }
 
 TEST_F(InvoiceE2E, ExtensionDecidesTheStep) {

@@ -63,6 +63,11 @@ std::string Fill(std::string text, const std::string& value) {
 
 constexpr char kRenamed[] = "x Rossi Srl 2019-05-23 12-2019.xml";
 
+// The folder part of a path, without its last "/".
+std::string FolderOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
 // A root folder holding bin/ (the installed program and its settings),
 // here/ (the working folder, with the invoice x.xml), archivio/ (the
 // archive) and opener/ (a stand-in xdg-open that writes its arguments, one
@@ -276,6 +281,132 @@ TEST(SettingsFile, IsLookedForInOrderAndOnlyTheFirstIsRead) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Exists(box.work() + "/" + kRenamed), row.renamed);
   }
+}
+
+// A key that the settings file holds but the run does not use is named on
+// standard error, with the file, one line each; the run goes on as before.
+TEST(SettingsFile, KeysThatAreNotUsedAreNamed) {
+  const struct {
+    const char* rule;
+    std::string ini;  // "@" stands for the archive folder
+    int code;
+    Names warnings;  // after "Avviso: impostazione ignorata in <FILE>: "
+  } rows[] = {
+      {"known keys before any section line",
+       "Destinazione=@\nSposta=1\n",
+       0,
+       {"la chiave \"Destinazione\" è fuori dalla sezione [Opzioni]",
+        "la chiave \"Sposta\" è fuori dalla sezione [Opzioni]"}},
+      {"a known key in another section",
+       "[Opzioni]\nDestinazione=@\n[Altro]\nsposta=1\n",
+       0,
+       {"la chiave \"sposta\" è fuori dalla sezione [Opzioni]"}},
+      {"a mistyped key",
+       "[Opzioni]\nDestinazion=@\nSposta=1\n",
+       3,
+       {"la chiave \"Destinazion\" è sconosciuta"}},
+      {"a section line without its bracket is no section",
+       "[Opzioni\nSposta=1\n",
+       0,
+       {"la chiave \"[Opzioni\" è sconosciuta",
+        "la chiave \"Sposta\" è fuori dalla sezione [Opzioni]"}},
+      {"a second [Opzioni] section is not read",
+       "[Opzioni]\nDestinazione=@\n[OPZIONI]\nSposta=1\n",
+       0,
+       {"la chiave \"Sposta\" è in una seconda sezione [Opzioni]"}},
+      {"every key known and in place: nothing to say",
+       "; a comment\n[opzioni]\nDESTINAZIONE=@\nSposta=0\nApre=\nRinomina=0\n"
+       "Visualizza=0\nFoglioStile=\n",
+       0,
+       {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    Sandbox box;
+    box.Install(Fill(row.ini, box.archive()));
+    const RunResult r = box.Run({"x.xml"});
+    EXPECT_EQ(r.code, row.code) << r.out;
+    Names expected;
+    for (const std::string& warning : row.warnings) {
+      expected.push_back("Avviso: impostazione ignorata in <" +
+                         (box / "bin/quillovar.ini") + ">: " + warning);
+    }
+    EXPECT_EQ(Lines(r.err), expected);
+    // Nothing was moved: no key asked for it where it counts.
+    EXPECT_EQ(ListFolder(box.archive()), Names{});
+  }
+}
+
+// A QUILLOVAR_INI that names no file is said, with the file read instead:
+// a mistyped name must not silently give other settings.
+TEST(SettingsFile, AMissingQuillovarIniIsSaid) {
+  for (const bool beside : {true, false}) {
+    SCOPED_TRACE(beside ? "a file beside the program" : "no other file");
+    Sandbox box;
+    box.Install(beside ? std::optional<std::string>("[Opzioni]\nRinomina=1\n")
+                       : std::nullopt);
+    RunOptions options;
+    options.env = {"QUILLOVAR_INI=" + (box / "typo.ini")};
+    const RunResult r = box.Run({"x.xml"}, options);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Lines(r.err),
+              Names{"Avviso: il file di impostazioni <" + (box / "typo.ini") +
+                    "> indicato da QUILLOVAR_INI non esiste o non è un file; " +
+                    (beside ? "si legge <" + (box / "bin/quillovar.ini") + ">"
+                            : "nessun file di impostazioni letto")});
+    EXPECT_EQ(Exists(box.work() + "/" + kRenamed), beside);
+  }
+}
+
+// XDG_CONFIG_HOME and HOME must be absolute; a relative one would read a
+// settings file from the working folder, often a folder of strangers'
+// files, so it is ignored.
+TEST(SettingsFile, ARelativeConfigOrHomeFolderIsIgnored) {
+  const struct {
+    const char* rule;
+    std::vector<std::string> env;
+    const char* planted;  // a settings file in the working folder
+  } rows[] = {
+      {"a relative XDG_CONFIG_HOME",
+       {"XDG_CONFIG_HOME=cfg"},
+       "cfg/quillovar/quillovar.ini"},
+      {"a relative HOME",
+       {"XDG_CONFIG_HOME=", "HOME=."},
+       ".config/quillovar/quillovar.ini"},
+      {"a relative XDG_CONFIG_HOME does not fall back to a relative HOME",
+       {"XDG_CONFIG_HOME=cfg", "HOME=home"},
+       "home/.config/quillovar/quillovar.ini"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rule);
+    Sandbox box;
+    box.Install(std::nullopt);
+    const std::string planted = box.work() + "/" + row.planted;
+    std::filesystem::create_directories(FolderOf(planted));
+    WriteFile(planted, box.MoveSettings() + "Rinomina=1\n");
+    RunOptions options;
+    options.env = row.env;
+    const RunResult r = box.Run({"x.xml"}, options);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Exists(box.work() + "/x.xml"));
+    EXPECT_EQ(ListFolder(box.archive()), Names{});
+  }
+}
+
+// "~/" stands for an absolute HOME only: with a relative one, the archive
+// is not a folder of the working folder.
+TEST(SettingsFile, TildeWithARelativeHomeIsNoFolder) {
+  Sandbox box;
+  box.Install("[Opzioni]\nDestinazione=~/archivio\nSposta=1\n");
+  std::filesystem::create_directories(box.work() + "/archivio");
+  RunOptions options;
+  options.env = {"HOME=."};
+  const RunResult r = box.Run({"x.xml"}, options);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(Lines(r.out), Names{"Errore: manca la cartella di destinazione."});
+  EXPECT_EQ(ListFolder(box.work() + "/archivio"), Names{});
 }
 
 TEST(SettingsFile, AFolderStartingWithTildeIsInTheHomeFolder) {
