@@ -189,37 +189,54 @@ std::string RenameAfterInvoiceStep(const InvoiceStep& step,
 }
 
 // Writes the readable page beside the final XML file xml_name, from the
-// bytes the invoice step parsed, linking the files the step wrote; returns
+// document the invoice step read, linking the files the step wrote; returns
 // the page's name. Throws Error EViewError when the page cannot be made, and
 // the file errors when it cannot be written.
 std::string WriteInvoiceView(const std::string& xml_name,
                              const InvoiceStep& step,
                              const std::string& stylesheet) {
-  ViewRequest request;
-  request.stylesheet_path = stylesheet;
-  request.attachment_folder = NamePart(step.attachment_folder);
-  for (const AttachmentRecord& attachment : step.attachments) {
-    if (attachment.outcome == AttachmentOutcome::kWritten) {
-      request.attachment_files.push_back(
-          {attachment.element_ordinal, attachment.file_name});
-    }
-  }
   const std::string page = ViewPathFor(xml_name);
-  WriteView(page, step.xml_bytes.view(), request);
+  WriteView(page, *step.document, RequestForStep(step, stylesheet));
   ThisRun().view_page = page;
   return page;
 }
 
 // What the invoice step has to say reaches the user as message lines, at the
 // moment it happens.
+constexpr std::string_view kNotAnInvoiceLine = "Non è una Fattura Elettronica.";
+
 class InvoiceMessages : public InvoiceEvents {
  public:
-  void NotAnInvoice() override { WriteLine("Non è una Fattura Elettronica."); }
+  void NotAnInvoice() override { WriteLine(kNotAnInvoiceLine); }
   void AttachmentNotDecoded(int block_number) override {
     WriteLine("L'allegato " + std::to_string(block_number) +
               " non è codificato Base64 correttamente.");
   }
 };
+
+// Hands file to the desktop's default program, or ends the run when that
+// cannot be started.
+void OpenAtTheEnd(const std::string& file) {
+  if (const int error = OpenWithDefaultProgram(file)) {
+    EndWithLine("Errore shell: " + std::to_string(error),
+                ExitCode::kOpenerFailed);
+  }
+  ThisRun().opened = file;
+}
+
+// Most ".p7m" files are signed documents of other kinds (contratto.pdf.p7m),
+// and the desktop hands them all to the program: such a document is written
+// whole under its own name, is no invoice (no folder, no page, no rename),
+// and is what /a opens, with its own default program.
+[[noreturn]] void EndWithSignedDocument(const std::string& document,
+                                        const Settings& settings) {
+  ThisRun().document = document;
+  WriteLine(kNotAnInvoiceLine);
+  if (settings.open) {
+    OpenAtTheEnd(document);
+  }
+  End(ExitCode::kDone, "not_an_invoice");
+}
 
 // What the invoice step read and wrote, into the run's record.
 void RecordInvoiceStep(const InvoiceStep& step) {
@@ -232,16 +249,22 @@ void RecordInvoiceStep(const InvoiceStep& step) {
   }
 }
 
-// Unwraps the envelope into xml_name and hands its content to the invoice
-// step. The signers are read only for a record that shows them.
+// Unwraps the envelope into xml_name, or a signed document of another kind
+// under its own name, which ends the run, and hands an invoice's content to
+// the invoice step. The signers are read only for a record that shows them.
 InvoiceStep ProcessEnvelope(const std::string& envelope,
                             const std::string& xml_name,
+                            const Settings& settings,
                             const InvoiceOptions& options,
                             InvoiceEvents& events) {
   ThisRun().envelope = true;
   Unwrapped unwrapped =
-      UnwrapEnvelope(envelope, xml_name, {.read_signers = WritesRecord()});
+      UnwrapEnvelope(envelope, {xml_name, SignedDocumentName(envelope)},
+                     {.read_signers = WritesRecord()});
   ThisRun().layers = std::move(unwrapped.layers);
+  if (unwrapped.written != xml_name) {
+    EndWithSignedDocument(unwrapped.written, settings);
+  }
   ThisRun().xml_file = xml_name;
   ThisRun().xml_file_written = true;
   ReachedInvoiceStep();
@@ -283,7 +306,8 @@ void Run(int argc, char** argv) {
   InvoiceStep step;
   InvoiceMessages messages;
   const InvoiceOptions options{.rename = settings.rename,
-                               .read_summary = SummaryWanted()};
+                               .read_summary = SummaryWanted(),
+                               .keep_document = settings.view};
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = invoice.file;
     ThisRun().xml_file = xml_name;
@@ -291,7 +315,7 @@ void Run(int argc, char** argv) {
     step = ProcessInvoice(xml_name, options, messages);
   } else if (envelope) {
     xml_name = XmlNameOfEnvelope(invoice.file);
-    step = ProcessEnvelope(invoice.file, xml_name, options, messages);
+    step = ProcessEnvelope(invoice.file, xml_name, settings, options, messages);
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
@@ -309,11 +333,7 @@ void Run(int argc, char** argv) {
     to_open = WriteInvoiceView(xml_name, step, settings.stylesheet);
   }
   if (settings.open) {
-    if (const int error = OpenWithDefaultProgram(to_open)) {
-      EndWithLine("Errore shell: " + std::to_string(error),
-                  ExitCode::kOpenerFailed);
-    }
-    ThisRun().opened = to_open;
+    OpenAtTheEnd(to_open);
   }
   End(ExitCode::kDone,
       step.kind == InvoiceKind::kNotAnInvoice ? "not_an_invoice" : "done");

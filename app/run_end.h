@@ -4,9 +4,9 @@
 //
 // The steps of the run fill the record as they go (ThisRun); that costs
 // nothing to speak of. What does cost (the invoice's summary, the signers,
-// the JSON) is done only when WritesRecord or SummaryWanted says so, and the record is
-// written in one piece at the very end, so that every way a run ends gives
-// exactly one record.
+// the JSON) is done only when WritesRecord or SummaryWanted says so, and the
+// record is written in one piece at the very end, so that every way a run ends
+// gives exactly one record.
 #ifndef QUILLOVAR_APP_RUN_END_H_
 #define QUILLOVAR_APP_RUN_END_H_
 

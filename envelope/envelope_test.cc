@@ -509,6 +509,37 @@ TEST(Envelope, FormsAreTriedInOrderAndEveryLayerIsReported) {
   }
 }
 
+// A signed document of another kind keeps its own name only when its
+// content is not XML in any of the encodings an invoice comes in.
+TEST(Envelope, XmlContentIsToldByItsFirstCharacter) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool xml;
+  } cases[] = {
+      {"<a/>", true},
+      {" \t\r\n<a/>", true},          // blanks first
+      {"\xEF\xBB\xBF<a/>", true},     // UTF-8 byte order mark
+      {"\xEF\xBB\xBF\n<a/>", true},   // and blanks after it
+      {"\xFF\xFE<\0a\0"s, true},      // UTF-16, little-endian
+      {"\xFF\xFE \0\n\0<\0"s, true},  // with blanks
+      {"\xFE\xFF\0<\0a"s, true},      // UTF-16, big-endian
+      {"\xFE\xFF\0 \0<"s, true},
+      {"%PDF-1.4\n", false},
+      {"", false},
+      {"   ", false},
+      {"\xEF\xBB\xBF", false},
+      {"\xFF\xFE<", false},          // half a character
+      {"\xFF\xFE \x01<\0"s, false},  // not a blank
+      {"\xFE\xFF<\0"s, false},       // the wrong byte order
+      {"PK\x03\x04", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(EncodeBase64(c.bytes));
+    EXPECT_EQ(IsXmlContent(c.bytes), c.xml);
+  }
+}
+
 TEST(Envelope, DerIsReadWhateverItsLengthBytes) {
   // A length byte LF, CR or NUL ends the first "line" of a DER envelope
   // after two or three bytes; it is still DER, not text.
@@ -530,7 +561,7 @@ TEST(Envelope, AnEmptyContentIsWrittenAsAnEmptyFile) {
       Tlv(0x30, kDataOid + Tlv(0xA0, Indefinite(0x24, ""))), OneSigner());
   testing::TempDir dir;
   testing::WriteFile(dir / "e.xml.p7m", envelope);
-  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", dir / "e.xml").content.view(),
+  EXPECT_EQ(UnwrapEnvelope(dir / "e.xml.p7m", {dir / "e.xml"}).content.view(),
             "");
   EXPECT_EQ(testing::ReadFile(dir / "e.xml"), "");
 }
@@ -699,7 +730,7 @@ TEST(Envelope, WritesTheXmlFileBesideAndReplacesAnEarlierOne) {
   const std::string xml = Xml();
   testing::WriteFile(dir / "f.xml.p7m", SignDer(xml));
   testing::WriteFile(dir / "f.xml", "earlier");
-  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", dir / "f.xml").content.view(),
+  EXPECT_EQ(UnwrapEnvelope(dir / "f.xml.p7m", {dir / "f.xml"}).content.view(),
             xml);
   EXPECT_EQ(ReadFile(dir / "f.xml"), xml);
   EXPECT_EQ(ReadFile(dir / "f.xml.p7m"), SignDer(xml));
@@ -736,7 +767,7 @@ TEST(Envelope, FileErrors) {
     SCOPED_TRACE(row.rule);
     Failure failure{"(none)", ""};
     try {
-      UnwrapEnvelope(row.envelope, row.xml);
+      UnwrapEnvelope(row.envelope, {row.xml});
     } catch (const Error& e) {
       failure = {e.kind(), e.message()};
     }

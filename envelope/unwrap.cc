@@ -87,19 +87,38 @@ std::optional<FileBytes> TryUnwrapStep(std::string_view content,
   }
 }
 
-[[noreturn]] void ThrowXmlFileFailure(const AtomicFile& file,
-                                      const std::string& xml_name) {
+[[noreturn]] void ThrowContentFileFailure(const AtomicFile& file,
+                                          const std::string& name) {
   if (file.stage() == AtomicFile::Stage::kCreate) {
     throw Error("EOpenSSL", "Error creating output file.");
   }
-  ThrowFileFailure(file, xml_name);
+  ThrowFileFailure(file, name);
 }
 
-void WriteXmlFile(const std::string& xml_name, std::string_view content) {
+void WriteContentFile(const std::string& name, std::string_view content) {
   AtomicFile file;
-  if (!(file.Open(xml_name) && file.Write(content) && file.Commit())) {
-    ThrowXmlFileFailure(file, xml_name);
+  if (!(file.Open(name) && file.Write(content) && file.Commit())) {
+    ThrowContentFileFailure(file, name);
   }
+}
+
+// Skips blanks encoded in units of width bytes, the blank's byte at offset
+// low within each unit and zeros elsewhere; returns where the first other
+// unit begins.
+size_t SkipBlanks(std::string_view bytes, size_t at, size_t width, size_t low) {
+  for (; at + width <= bytes.size(); at += width) {
+    bool blank = false;
+    for (size_t i = 0; i < width; ++i) {
+      const char c = bytes[at + i];
+      if (i == low) {
+        blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      } else if (c != '\0') {
+        return at;
+      }
+    }
+    if (!blank) return at;
+  }
+  return at;
 }
 
 // Writes a content in pieces and returns it whole, as the file now holds it.
@@ -107,14 +126,14 @@ FileBytes WriteXmlFileFromPieces(const std::string& xml_name,
                                  std::span<const std::string_view> pieces) {
   AtomicFile file;
   if (!(file.Open(xml_name) && file.Write(pieces))) {
-    ThrowXmlFileFailure(file, xml_name);
+    ThrowContentFileFailure(file, xml_name);
   }
   FileBytes content;
   if (file.MapWritten(&content) != 0) {
     content = JoinPieces(pieces);  // no mapping (or no bytes)
   }
   if (!file.Commit()) {
-    ThrowXmlFileFailure(file, xml_name);
+    ThrowContentFileFailure(file, xml_name);
   }
   return content;
 }
@@ -138,7 +157,7 @@ Unwrapped UnwrapInnerSteps(FileBytes content, const UnwrapOptions& options,
     layers.insert(layers.end(), std::make_move_iterator(inner_layers.begin()),
                   std::make_move_iterator(inner_layers.end()));
   }
-  return {std::move(content), std::move(layers)};
+  return {std::move(content), std::move(layers), {}};
 }
 
 // Prepares libcrypto for reading envelopes.
@@ -161,6 +180,35 @@ void InitCryptoLibrary() {
 
 }  // namespace
 
+bool IsXmlContent(std::string_view bytes) {
+  // The units of a UTF-16 text: the first byte holds an ASCII character in
+  // little-endian order, the second in big-endian order.
+  struct Encoding {
+    std::string_view mark;
+    size_t width;
+    size_t low;
+  };
+  static constexpr Encoding kEncodings[] = {
+      {"\xEF\xBB\xBF", 1, 0},
+      {"\xFF\xFE", 2, 0},
+      {"\xFE\xFF", 2, 1},
+  };
+  Encoding encoding{"", 1, 0};
+  for (const Encoding& e : kEncodings) {
+    if (bytes.starts_with(e.mark)) {
+      encoding = e;
+      break;
+    }
+  }
+  const size_t at =
+      SkipBlanks(bytes, encoding.mark.size(), encoding.width, encoding.low);
+  if (at + encoding.width > bytes.size()) return false;
+  for (size_t i = 0; i < encoding.width; ++i) {
+    if (bytes[at + i] != (i == encoding.low ? '<' : '\0')) return false;
+  }
+  return true;
+}
+
 Unwrapped UnwrapEnvelopeBytes(FileBytes envelope,
                               const UnwrapOptions& options) {
   InitCryptoLibrary();
@@ -170,7 +218,7 @@ Unwrapped UnwrapEnvelopeBytes(FileBytes envelope,
 }
 
 Unwrapped UnwrapEnvelope(const std::string& envelope_name,
-                         const std::string& xml_name,
+                         const ContentNames& names,
                          const UnwrapOptions& options) {
   FileBytes envelope;
   if (const int error = FileBytes::Read(envelope_name, &envelope); error != 0) {
@@ -181,11 +229,16 @@ Unwrapped UnwrapEnvelope(const std::string& envelope_name,
   Layer outer = UnwrapStep(std::move(envelope), options, &layers);
   if (IsXmlInPieces(outer)) {
     // No inner layers in plain XML.
-    return {WriteXmlFileFromPieces(xml_name, outer.pieces), std::move(layers)};
+    return {WriteXmlFileFromPieces(names.xml, outer.pieces), std::move(layers),
+            names.xml};
   }
   Unwrapped unwrapped =
       UnwrapInnerSteps(Joined(std::move(outer)), options, std::move(layers));
-  WriteXmlFile(xml_name, unwrapped.content.view());
+  unwrapped.written =
+      names.other.empty() || IsXmlContent(unwrapped.content.view())
+          ? names.xml
+          : names.other;
+  WriteContentFile(unwrapped.written, unwrapped.content.view());
   return unwrapped;
 }
 

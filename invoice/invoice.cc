@@ -124,15 +124,17 @@ InvoiceStep ProcessInvoice(const std::string& xml_name,
                            std::optional<FileBytes> content) {
   InvoiceStep step;
   try {
-    const std::unique_ptr<XmlDocument> document =
+    std::unique_ptr<XmlDocument> document =
         content ? XmlDocument::Parse(content->view())
                 : XmlDocument::LoadFile(xml_name);
     RunInvoiceStep(*document->root(), xml_name, options, events, &step);
+    // The bytes keep their place when they move, so the tree's views stay.
     if (!content) step.xml_bytes = document->TakeInput();
+    if (options.keep_document) step.document = std::move(document);
   } catch (...) {
     step.error = std::current_exception();
   }
-  // The document that pointed into content is gone.
+  // Unless kept, the document that pointed into content is gone.
   if (content) step.xml_bytes = std::move(*content);
   return step;
 }

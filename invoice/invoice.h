@@ -2,6 +2,7 @@
 #define QUILLOVAR_INVOICE_INVOICE_H_
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "invoice/attachments.h"
 #include "invoice/invoice_events.h"
 #include "invoice/summary.h"
+#include "invoice/xml_document.h"
 #include "platform/file_bytes.h"
 
 namespace quillovar {
@@ -19,6 +21,8 @@ struct InvoiceOptions {
   // Read the summary of what the invoice says; a run that does not ask for
   // it does none of that work.
   bool read_summary = false;
+  // Hand the parsed document back in InvoiceStep::document, for the view.
+  bool keep_document = false;
 };
 
 // What the invoice step did, and how it ended.
@@ -42,6 +46,10 @@ struct InvoiceStep {
   // handed back so that nobody needs to read the XML file again. After an
   // error only the content given is kept.
   FileBytes xml_bytes;
+  // With keep_document, once the step ended without an error: the document
+  // the step read, whose texts lie in xml_bytes. Declared after xml_bytes,
+  // so that it goes first.
+  std::unique_ptr<const XmlDocument> document;
   // The Error that ended the step, if one did. Files written before it stay
   // whole, and what was learnt before it is filled in above.
   std::exception_ptr error;

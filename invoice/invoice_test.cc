@@ -178,5 +178,47 @@ TEST(ProcessInvoice, GivenContentIsParsedAndHandedBack) {
   EXPECT_EQ(ListFolder(dir / "x"), std::vector<std::string>{"a.txt"});
 }
 
+TEST(ProcessInvoice, TheDocumentIsKeptOnlyWhenAskedForAndReadsAfterTheStep) {
+  TempDir dir;
+  // A long run, which the tree keeps as a view of the bytes read.
+  const std::string base64 = EncodeBase64(std::string(3000, 'z'));
+  const std::string xml = Invoice(Block("a.txt", base64));
+  WriteFile(dir / "x.xml", xml);
+  struct Case {
+    const char* what;
+    bool given;  // the bytes given, or read from the file
+    bool keep;
+  };
+  const Case kCases[] = {
+      {"read from the file, kept", false, true},
+      {"given, kept", true, true},
+      {"not asked for", false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RecordedEvents events(dir / "x");
+    const InvoiceStep step =
+        c.given
+            ? ProcessInvoice(dir / "x.xml", {.keep_document = c.keep}, events,
+                             FileBytes(xml))
+            : ProcessInvoice(dir / "x.xml", {.keep_document = c.keep}, events);
+    EXPECT_FALSE(step.error);
+    ASSERT_EQ(step.document != nullptr, c.keep);
+    if (!c.keep) continue;
+    const XmlNode* attachment =
+        Descend(step.document->root(),
+                {"FatturaElettronicaBody", "Allegati", "Attachment"});
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->Value(), base64);
+  }
+  // A step that ends with an error hands back no document.
+  WriteFile(dir / "bad.xml", "<a></b>");
+  RecordedEvents events(dir / "bad");
+  const InvoiceStep step =
+      ProcessInvoice(dir / "bad.xml", {.keep_document = true}, events);
+  EXPECT_TRUE(step.error);
+  EXPECT_EQ(step.document, nullptr);
+}
+
 }  // namespace
 }  // namespace quillovar

@@ -150,9 +150,29 @@ std::optional<std::string> XmlNode::JoinedText() const {
 
 namespace {
 
-// Separates the namespace URI from the local name in names Expat reports; a
-// control byte can never be part of either.
+// Separates the namespace URI, the local name and the prefix in names Expat
+// reports; a control byte can never be part of any of them.
 constexpr char kNamespaceSeparator = '\x01';
+
+// A name as Expat reports it: "local", "uri<sep>local" or
+// "uri<sep>local<sep>prefix".
+struct ReportedName {
+  std::string_view uri;
+  std::string_view local;
+  std::string_view prefix;
+};
+
+ReportedName SplitName(std::string_view name) {
+  const size_t first = name.find(kNamespaceSeparator);
+  if (first == std::string_view::npos) return {{}, name, {}};
+  ReportedName split{name.substr(0, first), name.substr(first + 1), {}};
+  const size_t second = split.local.find(kNamespaceSeparator);
+  if (second != std::string_view::npos) {
+    split.prefix = split.local.substr(second + 1);
+    split.local = split.local.substr(0, second);
+  }
+  return split;
+}
 
 struct ParserFree {
   void operator()(XML_Parser p) const { XML_ParserFree(p); }
@@ -210,6 +230,10 @@ class XmlTreeBuilder {
     if (!parser_) throw std::bad_alloc();
     XML_Parser p = parser_.get();
     XML_SetUserData(p, this);
+    // Prefixes too, for the view: a stylesheet's output may show them.
+    XML_SetReturnNSTriplet(p, XML_TRUE);
+    XML_SetNamespaceDeclHandler(p, &XmlTreeBuilder::OnNamespaceDeclaration,
+                                nullptr);
     XML_SetElementHandler(p, &XmlTreeBuilder::OnStart, &XmlTreeBuilder::OnEnd);
     XML_SetCharacterDataHandler(p, &XmlTreeBuilder::OnText);
     XML_SetCdataSectionHandler(p, &XmlTreeBuilder::OnCdataStart,
@@ -252,16 +276,69 @@ class XmlTreeBuilder {
   }
 
   static void XMLCALL OnStart(void* data, const XML_Char* name,
-                              const XML_Char**) {
+                              const XML_Char** attributes) {
     auto* self = static_cast<XmlTreeBuilder*>(data);
     self->FlushText();
-    const char* local = std::strchr(name, kNamespaceSeparator);
+    const ReportedName split = SplitName(name);
     XmlNode* node = self->AddNode(XmlNode::Kind::kElement);
-    node->local_name_ = local == nullptr ? name : local + 1;
+    node->local_name_ = split.local;
+    node->name_space_ = self->Namespace(split);
+    node->first_declaration_ = std::exchange(self->pending_declarations_, {});
+    self->last_declaration_ = nullptr;
+    // Only those the document specifies: defaults from a DTD are not taken.
+    const int specified = XML_GetSpecifiedAttributeCount(self->parser_.get());
+    XmlAttribute* last = nullptr;
+    for (int i = 0; i + 1 < specified; i += 2) {
+      const ReportedName attribute = SplitName(attributes[i]);
+      XmlAttribute* added = &self->document_->attributes_.emplace_back();
+      added->name_space = self->Namespace(attribute);
+      added->local_name = attribute.local;
+      added->value = attributes[i + 1];
+      (last == nullptr ? node->first_attribute_ : last->next) = added;
+      last = added;
+    }
     if (self->stack_.empty() && self->document_->root_ == nullptr) {
       self->document_->root_ = node;
     }
     self->stack_.push_back(node);
+  }
+
+  // Comes before the start of the element that makes the declaration.
+  static void XMLCALL OnNamespaceDeclaration(void* data, const XML_Char* prefix,
+                                             const XML_Char* uri) {
+    auto* self = static_cast<XmlTreeBuilder*>(data);
+    XmlNamespaceDeclaration* added =
+        &self->document_->declarations_.emplace_back();
+    added->binding = self->Intern(uri == nullptr ? "" : uri,
+                                  prefix == nullptr ? "" : prefix);
+    (self->last_declaration_ == nullptr ? self->pending_declarations_
+                                        : self->last_declaration_->next) =
+        added;
+    self->last_declaration_ = added;
+  }
+
+  // The shared namespace of a name; nullptr for a name in no namespace.
+  const XmlNamespace* Namespace(const ReportedName& name) {
+    return name.uri.empty() ? nullptr : Intern(name.uri, name.prefix);
+  }
+
+  // Documents use one or two namespaces over and over: the last one found
+  // is tried first, without building a key.
+  const XmlNamespace* Intern(std::string_view uri, std::string_view prefix) {
+    if (last_namespace_ != nullptr && last_namespace_->uri == uri &&
+        last_namespace_->prefix == prefix) {
+      return last_namespace_;
+    }
+    std::string key;
+    key.reserve(uri.size() + 1 + prefix.size());
+    key.append(uri).append(1, kNamespaceSeparator).append(prefix);
+    const auto [it, added] = document_->namespaces_.try_emplace(std::move(key));
+    if (added) {
+      it->second.uri = uri;
+      it->second.prefix = prefix;
+    }
+    last_namespace_ = &it->second;
+    return last_namespace_;
   }
 
   static void XMLCALL OnEnd(void* data, const XML_Char*) {
@@ -418,6 +495,10 @@ class XmlTreeBuilder {
   std::string declared_encoding_;  // for the report's source line
   EntityDepths entity_depths_;
   bool entities_too_deep_ = false;
+  // Declarations made for the element about to start.
+  const XmlNamespaceDeclaration* pending_declarations_ = nullptr;
+  XmlNamespaceDeclaration* last_declaration_ = nullptr;
+  const XmlNamespace* last_namespace_ = nullptr;
 };
 
 std::unique_ptr<XmlDocument> XmlDocument::Parse(std::string_view bytes,
@@ -450,6 +531,9 @@ std::unique_ptr<XmlDocument> XmlDocument::Build(
       // a document that fails shortened is parsed again as it stands, so
       // that errors are exactly Expat's.
       document->nodes_.clear();
+      document->attributes_.clear();
+      document->declarations_.clear();
+      document->namespaces_.clear();
       document->root_ = nullptr;
     }
   }

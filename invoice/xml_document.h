@@ -1,7 +1,9 @@
 // A read-only document tree over Expat with exactly the access the invoice
 // step needs: the root element, local names, children of every kind in
 // document order, lookup of a child element by local name, next sibling, and
-// an element's value with its two errors.
+// an element's value with its two errors. For the readable view it also keeps
+// what a stylesheet can see of an element besides: its namespace and prefix,
+// its attributes, and the namespace declarations made on it.
 //
 // Loading is strict and safe for files from strangers: namespace processing is
 // on (an unbound prefix is an error), no external entity or DTD is ever
@@ -28,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/file_bytes.h"
@@ -75,6 +78,28 @@ class NodeText {
   mutable bool normalized_ready_ = false;
 };
 
+// A namespace URI with the prefix it was written with. One is shared by every
+// name and declaration of the document that uses the same pair.
+struct XmlNamespace {
+  std::string uri;     // never empty for a name; "" for xmlns="" only
+  std::string prefix;  // "" for the default namespace
+};
+
+// An attribute as the document specifies it (defaults that a DTD would add
+// are not applied). Namespace declarations are no attributes.
+struct XmlAttribute {
+  const XmlNamespace* name_space = nullptr;  // nullptr: in no namespace
+  std::string local_name;
+  std::string value;  // as the parser normalised it
+  const XmlAttribute* next = nullptr;
+};
+
+// One xmlns or xmlns:prefix attribute of an element.
+struct XmlNamespaceDeclaration {
+  const XmlNamespace* binding = nullptr;  // never nullptr
+  const XmlNamespaceDeclaration* next = nullptr;
+};
+
 class XmlNode {
  public:
   enum class Kind { kElement, kText, kCData, kComment, kProcessingInstruction };
@@ -85,6 +110,17 @@ class XmlNode {
   std::string_view local_name() const { return local_name_; }
   // Text, CDATA, comment and processing-instruction data.
   std::string_view text() const { return text_.normalized(); }
+
+  // Elements: the namespace and prefix of the name; nullptr when the element
+  // is in no namespace.
+  const XmlNamespace* name_space() const { return name_space_; }
+  // Elements: the attributes in document order; nullptr when there are none.
+  const XmlAttribute* first_attribute() const { return first_attribute_; }
+  // Elements: the namespace declarations made on the element, in document
+  // order; nullptr when there are none.
+  const XmlNamespaceDeclaration* first_declaration() const {
+    return first_declaration_;
+  }
 
   const XmlNode* first_child() const { return first_child_; }
   const XmlNode* next_sibling() const { return next_sibling_; }
@@ -130,6 +166,9 @@ class XmlNode {
   XmlNode* last_child_ = nullptr;
   XmlNode* next_sibling_ = nullptr;
   size_t child_count_ = 0;
+  const XmlNamespace* name_space_ = nullptr;
+  const XmlAttribute* first_attribute_ = nullptr;
+  const XmlNamespaceDeclaration* first_declaration_ = nullptr;
 };
 
 class XmlDocument {
@@ -162,6 +201,10 @@ class XmlDocument {
 
   FileBytes input_;  // the file's bytes, for a document loaded from a file
   std::deque<XmlNode> nodes_;
+  std::deque<XmlAttribute> attributes_;
+  std::deque<XmlNamespaceDeclaration> declarations_;
+  // Every namespace and prefix pair used, by "<uri> <prefix>".
+  std::unordered_map<std::string, XmlNamespace> namespaces_;
   XmlNode* root_ = nullptr;
 };
 

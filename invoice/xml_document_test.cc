@@ -68,6 +68,32 @@ TEST(XmlDocument, KeepsEveryKindOfChildInOrderAndDropsBlankText) {
   EXPECT_EQ(root.child_count(), 6u);
 }
 
+// What a stylesheet sees of an element besides its local name.
+TEST(XmlDocument, KeepsNamespacesPrefixesAttributesAndDeclarations) {
+  auto doc = Parse(
+      "<p:Root xmlns:p='urn:p' xmlns='urn:d' versione='FPR12'"
+      " p:a=' x&#9;y ' xml:lang='it'>"
+      "<A b='1' c='2'/><q:B xmlns:q='urn:q' q:c='3'/>"
+      "<C xmlns=''/><p:D/></p:Root>");
+  std::string dump;
+  DumpNode(*doc->root(), &dump);
+  EXPECT_EQ(dump,
+            // The root: its namespace and prefix, both declarations in
+            // order, attributes in order with theirs; values normalised.
+            "E[Root|{urn:p p} xmlns:p=urn:p xmlns:=urn:d @versione=FPR12"
+            " @{urn:p p}a= x\ty  @{http://www.w3.org/XML/1998/namespace xml}"
+            "lang=it||EXMLDocError"
+            // An unprefixed element takes the default namespace; an
+            // unprefixed attribute takes none.
+            "E[A|{urn:d } @b=1 @c=2||]"
+            "E[B|{urn:q q} xmlns:q=urn:q @{urn:q q}c=3||]"
+            // xmlns="" takes the default namespace away.
+            "E[C| xmlns:=||]"
+            "E[D|{urn:p p}||]]");
+  // One shared record for every use of a pair.
+  EXPECT_EQ(doc->root()->name_space(), doc->root()->Child("D")->name_space());
+}
+
 TEST(XmlDocument, EmptyCommentsAndInstructionsAreNodesToo) {
   auto doc = Parse("<r><!----><?empty?><![CDATA[]]></r>");
   EXPECT_EQ(Children(*doc->root()),
@@ -262,6 +288,9 @@ TEST(XmlDocument, ShorteningLongTextChangesNothing) {
   } cases[] = {
       {"<r><a>" + run + "</a><b>x</b></r>", "an element's text, CR LF lines"},
       {"<r><a>" + lf_run + "</a></r>", "LF lines, borrowed as they stand"},
+      {"<p:r xmlns:p='urn:p' v='1'><p:a xmlns='urn:d' b='2'>" + run +
+           "</p:a><c/></p:r>",
+       "namespaces, prefixes and attributes around a run"},
       {"<r><a>x &gt; y >" + run + "</a></r>", "after a '>' that is text"},
       {"<r><a>lead&amp;>" + run + "<!--c-->tail</a></r>", "mixed content"},
       {"<r><a><![CDATA[>" + run + "]]></a></r>", "inside CDATA"},

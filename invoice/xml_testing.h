@@ -15,7 +15,24 @@ inline void DumpNode(const XmlNode& node, std::string* out) {
   static const char* const kKinds[] = {"E", "T", "C", "M", "P"};
   out->append(kKinds[static_cast<int>(node.kind())]);
   out->append("[").append(node.local_name()).append("|");
-  out->append(node.text()).append("|");
+  if (const XmlNamespace* ns = node.name_space()) {
+    out->append("{").append(ns->uri).append(" ").append(ns->prefix).append("}");
+  }
+  for (const XmlNamespaceDeclaration* d = node.first_declaration();
+       d != nullptr; d = d->next) {
+    out->append(" xmlns:").append(d->binding->prefix).append("=");
+    out->append(d->binding->uri);
+  }
+  for (const XmlAttribute* a = node.first_attribute(); a != nullptr;
+       a = a->next) {
+    out->append(" @");
+    if (a->name_space != nullptr) {
+      out->append("{").append(a->name_space->uri).append(" ");
+      out->append(a->name_space->prefix).append("}");
+    }
+    out->append(a->local_name).append("=").append(a->value);
+  }
+  out->append("|").append(node.text()).append("|");
   if (node.is_element()) {
     try {
       // The raw value may keep CR LF, but must strip to the same text.

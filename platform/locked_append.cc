@@ -40,8 +40,8 @@ int WholeRecordsSize(int fd, off_t size, std::string_view record_end,
   std::string tail;
   for (off_t length = 4096;; length *= 2) {
     const off_t start = length >= size ? 0 : size - length;
-    if (const int error = ReadAt(fd, start, static_cast<size_t>(size - start),
-                                 &tail)) {
+    if (const int error =
+            ReadAt(fd, start, static_cast<size_t>(size - start), &tail)) {
       return error;
     }
     if (tail.ends_with(record_end)) {
@@ -64,7 +64,8 @@ int WholeRecordsSize(int fd, off_t size, std::string_view record_end,
 
 int AppendRecordLocked(const std::string& path, std::string_view record_end,
                        std::string_view header, std::string_view record) {
-  ScopedFD fd(open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  ScopedFD fd(
+      open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.is_valid()) return errno;
   if (RestartInterrupted([&] { return flock(fd.get(), LOCK_EX); }) != 0) {
     return errno;

@@ -32,10 +32,9 @@ int DecimalPlaces(std::string_view numeral) {
   const size_t point = numeral.find('.');
   if (point == std::string_view::npos) return 0;
   size_t end = numeral.size();
-  while (end > point + 1 && (numeral[end - 1] == ' ' ||
-                             numeral[end - 1] == '\t' ||
-                             numeral[end - 1] == '\n' ||
-                             numeral[end - 1] == '\r')) {
+  while (end > point + 1 &&
+         (numeral[end - 1] == ' ' || numeral[end - 1] == '\t' ||
+          numeral[end - 1] == '\n' || numeral[end - 1] == '\r')) {
     --end;
   }
   return static_cast<int>(end - point - 1);

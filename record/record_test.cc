@@ -64,8 +64,8 @@ TEST(RegisterLine, QuotesWhatMustBeQuotedAndKeepsFormulasText) {
       {"a formula stays a text", "=HYPERLINK(\"http://x\")", "1",
        "\"'=HYPERLINK(\"\"http://x\"\")\",IT01234567890,TD01,12/2019,"
        "2019-05-23,1"},
-      {"so does one after @, and a signed numeral stays a number",
-       "@SUM(A1)", "+1", "'@SUM(A1),IT01234567890,TD01,12/2019,2019-05-23,+1"},
+      {"so does one after @, and a signed numeral stays a number", "@SUM(A1)",
+       "+1", "'@SUM(A1),IT01234567890,TD01,12/2019,2019-05-23,+1"},
       {"and one after a tab", "\t+1", "1",
        "'\t+1,IT01234567890,TD01,12/2019,2019-05-23,1"},
       {"a negative amount is a number, not a formula", "Rossi Srl", "-12.50",
@@ -91,7 +91,8 @@ TEST(RegisterLine, WhatARunThatEndedEarlyKnows) {
   run.file = "/in/y.xml";
   run.outcome = "error";
   run.exit_code = 1;
-  EXPECT_EQ(LineOf(run), "2020-01-01 00:00:00,/in/y.xml,error,1,,,,,,,,,,0\r\n");
+  EXPECT_EQ(LineOf(run),
+            "2020-01-01 00:00:00,/in/y.xml,error,1,,,,,,,,,,0\r\n");
   // The invoice as finally placed and named, and only what was written.
   run = InvoiceRun();
   run.moved_to = "/archivio/x.xml";

@@ -29,8 +29,8 @@ std::string WithoutCarriageReturns(std::string_view text) {
 
 // A text that begins as a spreadsheet formula would, kept a text.
 std::string NotAFormula(std::string text) {
-  if (!text.empty() && std::string_view("=+-@\t\r\n").find(text[0]) !=
-                           std::string_view::npos) {
+  if (!text.empty() &&
+      std::string_view("=+-@\t\r\n").find(text[0]) != std::string_view::npos) {
     text.insert(0, 1, '\'');
   }
   return text;
@@ -98,17 +98,16 @@ const std::string_view kRegisterHeader =
 std::string RegisterLine(const RunRecord& run, std::time_t when) {
   const PartySummary no_party;
   const BodySummary no_body;
-  const PartySummary& supplier =
-      run.summary ? run.summary->supplier : no_party;
+  const PartySummary& supplier = run.summary ? run.summary->supplier : no_party;
   const BodySummary& body = run.summary && !run.summary->bodies.empty()
                                 ? run.summary->bodies.front()
                                 : no_body;
   std::string vat_number = supplier.vat_number.value_or("");
-  if (!vat_number.empty()) vat_number.insert(0, supplier.vat_country.value_or(""));
+  if (!vat_number.empty())
+    vat_number.insert(0, supplier.vat_country.value_or(""));
   const long written = std::count_if(
-      run.attachments.begin(), run.attachments.end(), [](const auto& a) {
-        return a.outcome == AttachmentOutcome::kWritten;
-      });
+      run.attachments.begin(), run.attachments.end(),
+      [](const auto& a) { return a.outcome == AttachmentOutcome::kWritten; });
   return Line({
       LocalTime(when),
       PathOf(run.moved_to ? run.moved_to : run.file),
@@ -131,8 +130,7 @@ void AppendToRegister(const std::string& path, const RunRecord& run) {
   const std::string line = RegisterLine(run, std::time(nullptr));
   if (const int error =
           AppendRecordLocked(path, kLineEnd, kRegisterHeader, line)) {
-    throw FileError("ERegisterError", "Cannot write the register", path,
-                    error);
+    throw FileError("ERegisterError", "Cannot write the register", path, error);
   }
 }
 

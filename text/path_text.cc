@@ -29,12 +29,27 @@ bool HasUsableStem(std::string_view path) {
   return !stem.empty() && stem != "." && stem != "..";
 }
 
-std::string XmlNameOfEnvelope(std::string_view envelope) {
-  std::string_view name = envelope;
+namespace {
+
+std::string_view WithoutEveryP7m(std::string_view name) {
   while (EqualsIgnoringAsciiCase(Extension(name), ".p7m")) {
     name = WithoutExtension(name);
   }
-  std::string xml(name);
+  return name;
+}
+
+}  // namespace
+
+std::string SignedDocumentName(std::string_view envelope) {
+  const std::string_view name = WithoutEveryP7m(envelope);
+  if (EqualsIgnoringAsciiCase(Extension(name), ".xml")) {
+    return std::string();
+  }
+  return std::string(name);
+}
+
+std::string XmlNameOfEnvelope(std::string_view envelope) {
+  std::string xml(WithoutEveryP7m(envelope));
   if (!EqualsIgnoringAsciiCase(Extension(xml), ".xml")) {
     xml += ".xml";
   }

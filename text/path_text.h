@@ -27,6 +27,13 @@ bool HasUsableStem(std::string_view path);
 // case is ignored in both extensions.
 std::string XmlNameOfEnvelope(std::string_view envelope);
 
+// The name a signed document of another kind is written under: the
+// envelope's name without every trailing ".p7m" (contratto.pdf.p7m gives
+// contratto.pdf, x.p7m gives x). Empty when that name ends in ".xml" (any
+// letter case): such an envelope holds an invoice whatever its content,
+// and its content goes to XmlNameOfEnvelope.
+std::string SignedDocumentName(std::string_view envelope);
+
 }  // namespace quillovar
 
 #endif  // QUILLOVAR_TEXT_PATH_TEXT_H_

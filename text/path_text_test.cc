@@ -70,5 +70,23 @@ TEST(PathText, AnEnvelopeGivesTheXmlFileItCarries) {
   }
 }
 
+TEST(PathText, ASignedDocumentKeepsItsOwnName) {
+  struct {
+    const char* envelope;
+    const char* document;  // "": an invoice's name, whatever it holds
+  } cases[] = {
+      {"in/contratto.pdf.p7m", "in/contratto.pdf"},
+      {"x.p7m", "x"},                  // no extension left at all
+      {"x.pdf.p7m.P7M", "x.pdf"},      // signed twice is named once
+      {"x.xml.p7m", ""},               // named as an invoice
+      {"x.XML.p7m.p7m", ""},           // in any letter case
+      {"dir.p7m/x.p7m", "dir.p7m/x"},  // the folder is never touched
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.envelope);
+    EXPECT_EQ(SignedDocumentName(c.envelope), c.document);
+  }
+}
+
 }  // namespace
 }  // namespace quillovar

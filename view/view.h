@@ -1,11 +1,14 @@
-// The readable view of an invoice: an HTML page made from the invoice XML by
-// an XSLT 1.0 stylesheet, the program's own or the user's.
+// The readable view of an invoice: an HTML page made from the invoice by an
+// XSLT 1.0 stylesheet, the program's own or the user's.
 //
-// The page is made safe for invoices from strangers: the XML is parsed with
-// no network, no DTD loading and no entity substitution (an invoice that
-// declares entities gets no view); the transform may read or write no file
-// and reach no network; the program's stylesheet writes every invoice text
-// as text and links only to the attachments actually written.
+// The page is made safe for invoices from strangers: the stylesheet reads
+// the tree the invoice step built with the program's own strict reader (no
+// DTD used, no external entity loaded, internal entities expanded under its
+// limits), never a second parse of the file; the transform may read or
+// write no file and reach no network; the program's stylesheet writes every
+// invoice text as text and links only to the attachments actually written.
+// A user's stylesheet is read only from a regular file, and never loads an
+// external entity or DTD.
 #ifndef QUILLOVAR_VIEW_VIEW_H_
 #define QUILLOVAR_VIEW_VIEW_H_
 
@@ -14,14 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "invoice/invoice.h"
+#include "invoice/xml_document.h"
+
 namespace quillovar {
 
 // A file the attachment step wrote for an element of the first body.
 struct ViewAttachment {
   // The element's place among the element children of the first body,
-  // counted from its first Allegati child (0). Counting elements only, and
-  // no text, comments or CDATA, finds the same element in every parser's
-  // tree of the document.
+  // counted from its first Allegati child (0), in the tree given to
+  // RenderView: AttachmentRecord::element_ordinal.
   size_t element_ordinal = 0;
   // The file's name in the attachment folder.
   std::string file_name;
@@ -40,6 +45,11 @@ struct ViewRequest {
   std::vector<ViewAttachment> attachment_files;
 };
 
+// The request for the page of what the invoice step did: the files it wrote
+// into its attachment folder, which lies beside the page.
+ViewRequest RequestForStep(const InvoiceStep& step,
+                           std::string stylesheet_path);
+
 // "x.xml" -> "x.html": the page beside an XML file.
 std::string ViewPathFor(std::string_view xml_path);
 
@@ -48,16 +58,17 @@ std::string ViewPathFor(std::string_view xml_path);
 // link is always relative, has no scheme and cannot leave the folder.
 std::string AttachmentHref(std::string_view folder, std::string_view name);
 
-// Makes the page for the invoice XML. Throws Error EViewError with a message
-// for a person when libxslt cannot be loaded, the stylesheet cannot be read
-// or is not XSLT, the invoice cannot be read by libxml2, or the transform
-// fails.
-std::string RenderView(std::string_view invoice_xml,
-                       const ViewRequest& request);
+// Makes the page for the invoice's tree, as the invoice step read it. Time
+// and memory for the page's input are linear in the tree. Throws Error
+// EViewError with a message for a person when libxslt cannot be loaded, the
+// stylesheet is not a regular file, cannot be read, refers to an external
+// entity or DTD, or is not XSLT, or the transform fails; EOutOfMemory when
+// libxml2 runs out of memory.
+std::string RenderView(const XmlDocument& invoice, const ViewRequest& request);
 
 // Renders and writes the page to page_path, whole or not at all. Throws as
 // RenderView, and as ThrowFileFailure when the page cannot be written.
-void WriteView(const std::string& page_path, std::string_view invoice_xml,
+void WriteView(const std::string& page_path, const XmlDocument& invoice,
                const ViewRequest& request);
 
 // The stylesheet built into the program.

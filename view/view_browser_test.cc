@@ -9,6 +9,7 @@
 
 #include "tests/testing/testing.h"
 #include "view/view.h"
+#include "view/view_testing.h"
 
 namespace quillovar {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(ViewBrowserTest, NoScriptOfAHostileInvoiceRuns) {
   ViewRequest request;
   request.attachment_folder = "fattura";
   request.attachment_files = {{0, "javascript_document.pdf"}};
-  WriteView(dir / "fattura.html", HostileInvoice(), request);
+  WriteViewOfXml(dir / "fattura.html", HostileInvoice(), request);
   const std::string dom = DumpDom(dir / "fattura.html");
   EXPECT_EQ(dom.find(kRanMark), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
@@ -128,10 +129,10 @@ TEST_F(ViewBrowserTest, NoScriptOfAHostileInvoiceRuns) {
 
 TEST_F(ViewBrowserTest, ACorpusInvoiceShowsItsKeyValues) {
   TempDir dir;
-  WriteView(dir / "td24.html",
-            ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
-                                       "ESEMPIO TD24.xml")),
-            ViewRequest{});
+  WriteViewOfXml(dir / "td24.html",
+                 ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
+                                            "ESEMPIO TD24.xml")),
+                 ViewRequest{});
   const std::string dom = DumpDom(dir / "td24.html");
   for (const char* value :
        {"ACME SRL", "<span class=\"numero\">90</span>",
@@ -148,10 +149,10 @@ TEST_F(ViewBrowserTest, ACorpusInvoiceShowsItsKeyValues) {
 // half empty and need a third.
 TEST_F(ViewBrowserTest, ACorpusInvoicePrintsOnTwoA4Pages) {
   TempDir dir;
-  WriteView(dir / "td24.html",
-            ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
-                                       "ESEMPIO TD24.xml")),
-            ViewRequest{});
+  WriteViewOfXml(dir / "td24.html",
+                 ReadFile(testing::DataPath("corpus/fatturaelettronicaphp/"
+                                            "ESEMPIO TD24.xml")),
+                 ViewRequest{});
   const RunResult r =
       Chromium("--print-to-pdf=" + (dir / "td24.pdf"), dir / "td24.html");
   ASSERT_EQ(r.code, 0) << r.err;
@@ -171,10 +172,10 @@ TEST_F(ViewBrowserTest, ScreenshotOfTheSample) {
   const std::string shot =
       std::string(QUILLOVAR_BUILD_DIR) + "/sample-view.png";
   std::remove(shot.c_str());
-  WriteView(page,
-            ReadFile(std::string(QUILLOVAR_SOURCE_DIR) +
-                     "/examples/IT01234567890_00001.xml"),
-            ViewRequest{});
+  WriteViewOfXml(page,
+                 ReadFile(std::string(QUILLOVAR_SOURCE_DIR) +
+                          "/examples/IT01234567890_00001.xml"),
+                 ViewRequest{});
   const RunResult r = Chromium("--screenshot=" + shot, page);
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string png = ReadFile(shot);

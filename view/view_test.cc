@@ -16,6 +16,7 @@
 
 #include "tests/testing/testing.h"
 #include "text/error.h"
+#include "view/view_testing.h"
 
 namespace quillovar {
 namespace {
@@ -180,7 +181,7 @@ TEST(ViewTest, EveryCorpusInvoiceShowsItsKeyValues) {
   for (const CorpusCase& c : kCorpus) {
     SCOPED_TRACE(c.file);
     const std::string xml = ReadFile(DataPath(std::string("corpus/") + c.file));
-    const Page page(RenderView(xml, ViewRequest{}));
+    const Page page(RenderXml(xml, ViewRequest{}));
     ASSERT_TRUE(page.parsed());
     EXPECT_EQ(page.errors(), 0);
     EXPECT_EQ(page.First(kSupplier), c.supplier);
@@ -260,7 +261,7 @@ TEST(ViewTest, EveryElementOfTheSchemasIsOnThePage) {
     CollectMarkers(xmlDocGetRootElement(doc.get()), "", &markers);
     ASSERT_GT(markers.size(), 70u);
 
-    const Page page(RenderView(xml, ViewRequest{}));
+    const Page page(RenderXml(xml, ViewRequest{}));
     ASSERT_TRUE(page.parsed());
     EXPECT_EQ(page.errors(), 0);
     const std::string shown = NormalizeBlanks(page.First("//body"));
@@ -350,7 +351,7 @@ ViewRequest WithAttachments(std::vector<ViewAttachment> files) {
 }
 
 TEST(ViewTest, ShowsEveryPartWithItalianLabels) {
-  const Page page(RenderView(Invoice(), ViewRequest{}));
+  const Page page(RenderXml(Invoice(), ViewRequest{}));
   ASSERT_TRUE(page.parsed());
   EXPECT_EQ(page.errors(), 0);
   struct Shown {
@@ -444,7 +445,7 @@ TEST(ViewTest, AmountsAreShownDigitForDigit) {
     const std::string xml =
         Replace(Invoice(), "<PrezzoTotale>909.00</PrezzoTotale>",
                 std::string("<PrezzoTotale>") + c.xml + "</PrezzoTotale>");
-    const Page page(RenderView(xml, ViewRequest{}));
+    const Page page(RenderXml(xml, ViewRequest{}));
     EXPECT_EQ(page.First("//table[@class='linee']/tbody/tr[1]/td[7]"), c.shown);
   }
 }
@@ -483,7 +484,7 @@ TEST(ViewTest, SumsThePageMakesAreExactAndRoundedToCents) {
     xml.replace(begin, end - begin, rows);
     xml = Replace(
         xml, "<ImportoTotaleDocumento>1234.50</ImportoTotaleDocumento>", "");
-    const Page page(RenderView(xml, ViewRequest{}));
+    const Page page(RenderXml(xml, ViewRequest{}));
     EXPECT_EQ(page.All("//table[@class='totali']//td"),
               (std::vector<std::string>{c.taxable, c.tax, c.total}));
   }
@@ -495,7 +496,7 @@ TEST(ViewTest, InvoiceTextsInThePrintStyleAreEscaped) {
   const std::string xml = Invoice(
       {{"{{NUMERO}}", "a&quot;b\\c'd&lt;e\nf"},
        {"{{FORNITORE}}", "&lt;/style&gt;&lt;script&gt;x()&lt;/script&gt;"}});
-  const std::string html = RenderView(xml, ViewRequest{});
+  const std::string html = RenderXml(xml, ViewRequest{});
   const Page page(html);
   EXPECT_EQ(page.Count("//style"), 1u);
   EXPECT_EQ(page.Count("//script"), 0u);
@@ -513,9 +514,9 @@ TEST(ViewTest, InvoiceTextsInThePrintStyleAreEscaped) {
 TEST(ViewTest, LinksOnlyTheAttachmentsWrittenUnderTheirWrittenNames) {
   // Block 2 wrote no file; block 3 clashed with block 1 and was written
   // under another name.
-  const Page page(RenderView(
-      Invoice(),
-      WithAttachments({{0, "fattura.pdf"}, {2, "fattura (2).pdf"}})));
+  const Page page(
+      RenderXml(Invoice(),
+                WithAttachments({{0, "fattura.pdf"}, {2, "fattura (2).pdf"}})));
   EXPECT_EQ(
       page.All("//a/@href"),
       (std::vector<std::string>{"IT01234567890_00001/fattura.pdf",
@@ -534,7 +535,7 @@ TEST(ViewTest, BlocksArePairedWithFilesByTheirPlaceAmongElements) {
   xml.insert(second,
              "<!-- nota -->\n  testo <![CDATA[]]><![CDATA[]]>\n"
              "<Altro/>\n");
-  const Page page(RenderView(
+  const Page page(RenderXml(
       xml, WithAttachments({{0, "fattura.pdf"},
                             {2, "secondo.txt"},
                             {3, "fattura (2).pdf"},
@@ -555,7 +556,7 @@ TEST(ViewTest, AttachmentsOfLaterBodiesAreNotLinked) {
                      std::string("</FatturaElettronicaBody>").size();
   const std::string second = xml.substr(body, end - body);
   xml.insert(end, "\n" + second);
-  const Page page(RenderView(xml, WithAttachments({{0, "fattura.pdf"}})));
+  const Page page(RenderXml(xml, WithAttachments({{0, "fattura.pdf"}})));
   EXPECT_EQ(page.Count("//div[contains(@class,'fattura')]"), 2u);
   EXPECT_EQ(page.Count("//table[@class='allegati']"), 2u);
   EXPECT_EQ(page.All("//a/@href"),
@@ -660,8 +661,8 @@ TEST(ViewTest, HostileTextsReachThePageAsText) {
       // The program writes no file for such a name; pretend it wrote one
       // under a cleaned name, so that the link is there to be looked at.
       const Page page(
-          RenderView(xml, WithAttachments({{0, "javascript_alert(1).pdf"},
-                                           {1, "secondo.txt"}})));
+          RenderXml(xml, WithAttachments({{0, "javascript_alert(1).pdf"},
+                                          {1, "secondo.txt"}})));
       ASSERT_TRUE(page.parsed());
       EXPECT_EQ(page.errors(), 0);
       ExpectInert(page);
@@ -694,17 +695,17 @@ TEST(ViewTest, TenThousandAttachmentsRenderInLinearTime) {
   }
   std::string xml = Invoice();
   xml.insert(xml.find("</FatturaElettronicaBody>"), blocks);
-  const Page page(RenderView(xml, WithAttachments(files)));
+  const Page page(RenderXml(xml, WithAttachments(files)));
   EXPECT_EQ(page.Count("//a"), 10003u);
   EXPECT_EQ(page.First("(//a/@href)[10003]"), "IT01234567890_00001/a9999.pdf");
 }
 
-// ----- Parsing the invoice -----
+// ----- The invoice's entities -----
 
 void ExpectViewError(const std::string& xml, const ViewRequest& request,
                      const std::string& message_start) {
   try {
-    RenderView(xml, request);
+    RenderXml(xml, request);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.kind(), "EViewError");
@@ -713,29 +714,63 @@ void ExpectViewError(const std::string& xml, const ViewRequest& request,
   }
 }
 
-TEST(ViewTest, InvoicesThatDeclareEntitiesGetNoView) {
-  struct Case {
-    const char* what;
-    std::string xml;
+// The view reads the tree the invoice step built, where internal entities
+// are expanded under the reader's limits and external ones never read: an
+// invoice that declares entities gets its view, with no further risk.
+TEST(ViewTest, InvoicesThatDeclareEntitiesGetTheirView) {
+  const std::string with_internal =
+      Replace(Replace(Invoice(), "<p:FatturaElettronica versione",
+                      "<!DOCTYPE p:FatturaElettronica [<!ENTITY ditta "
+                      "\"Rossi &amp; Figli Srl\">]><p:FatturaElettronica "
+                      "versione"),
+              "<Denominazione>Rossi Srl</Denominazione>",
+              "<Denominazione>&ditta;</Denominazione>");
+  EXPECT_EQ(Page(RenderXml(with_internal, ViewRequest{})).First(kSupplier),
+            "Rossi & Figli Srl");
+
+  // Its firstname stands beside an entity that names /etc/passwd.
+  const std::string with_external =
+      ReadFile(DataPath("corpus/simevo/malicious/entity_expansion.xml"));
+  const std::string html = RenderXml(with_external, ViewRequest{});
+  EXPECT_EQ(html.find("root:"), std::string::npos);
+
+  // An entity bomb never gets as far as the view: the reader refuses it.
+  try {
+    RenderXml(ReadFile(DataPath("corpus/simevo/malicious/billion_laughs.xml")),
+              ViewRequest{});
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), "EDOMParseError");
+  }
+}
+
+// The transform walks the document by recursion: nesting that no invoice
+// has would run it out of stack under a stylesheet that relies on the
+// built-in template rules.
+TEST(ViewTest, ElementsNestedTooDeepGetNoView) {
+  TempDir dir;
+  WriteFile(dir / "regole.xsl",
+            "<xsl:stylesheet version=\"1.0\" "
+            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:output method=\"text\"/></xsl:stylesheet>");
+  ViewRequest users;
+  users.stylesheet_path = dir / "regole.xsl";
+  auto nested = [](int depth) {
+    std::string x;
+    for (int i = 0; i < depth; ++i) x += "<x>";
+    x += "fondo";
+    for (int i = 0; i < depth; ++i) x += "</x>";
+    return Invoice({{"{{CAUSALE}}", x}});
   };
-  const Case kCases[] = {
-      // Expanding it would take without bound; it is never expanded.
-      {"billion laughs",
-       ReadFile(DataPath("corpus/simevo/malicious/billion_laughs.xml"))},
-      // External: never read.
-      {"external entity",
-       ReadFile(DataPath("corpus/simevo/malicious/entity_expansion.xml"))},
-      {"internal entity",
-       Replace(Invoice(), "<p:FatturaElettronica versione",
-               "<!DOCTYPE p:FatturaElettronica [<!ENTITY e \"x\">]>"
-               "<p:FatturaElettronica versione")},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    const auto start = std::chrono::steady_clock::now();
-    ExpectViewError(c.xml, ViewRequest{}, "The invoice declares XML entities");
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(5));
+  // The Causale lies five deep: 256 levels in all, then one more.
+  EXPECT_NE(RenderXml(nested(256 - 5), users).find("fondo"), std::string::npos);
+  ExpectViewError(nested(256 - 4), users,
+                  "The invoice nests elements more than 256 deep; its view "
+                  "is not made");
+  for (const ViewRequest& request : {users, ViewRequest{}}) {
+    SCOPED_TRACE(request.stylesheet_path);
+    ExpectViewError(nested(100000), request,
+                    "The invoice nests elements more than 256 deep");
   }
 }
 
@@ -746,14 +781,9 @@ TEST(ViewTest, ExternalDtdIsNeverFetched) {
       Replace(Invoice(), "<p:FatturaElettronica versione",
               "<!DOCTYPE p:FatturaElettronica SYSTEM \"" + (dir / "evil.dtd") +
                   "\"><p:FatturaElettronica versione");
-  const std::string html = RenderView(xml, ViewRequest{});
+  const std::string html = RenderXml(xml, ViewRequest{});
   EXPECT_EQ(html.find("from the dtd"), std::string::npos);
   EXPECT_EQ(Page(html).First(kNumber), "12/2024");
-}
-
-TEST(ViewTest, NotWellFormedInvoiceIsAViewError) {
-  ExpectViewError(ReadFile(DataPath("corpus/simevo/invalid/malformed.xml")),
-                  ViewRequest{}, "The invoice cannot be read for the view: ");
 }
 
 // ----- The user's stylesheet -----
@@ -771,7 +801,7 @@ TEST(ViewTest, UsesTheUsersStylesheet) {
   WriteFile(dir / "mio.xsl", kUserStylesheet);
   ViewRequest request;
   request.stylesheet_path = dir / "mio.xsl";
-  const Page page(RenderView(Invoice(), request));
+  const Page page(RenderXml(Invoice(), request));
   EXPECT_EQ(page.First("//p[@id='n']"), "Numero 12/2024");
   EXPECT_EQ(page.Count("//h1"), 0u);
 }
@@ -821,6 +851,58 @@ TEST(ViewTest, BrokenStylesheetsAreViewErrors) {
   }
 }
 
+// A stylesheet's DOCTYPE could name any local file and put it into every
+// page: nothing outside the stylesheet's own text is ever loaded, and one
+// that refers to something outside ends with a reason.
+TEST(ViewTest, AStylesheetLoadsNoExternalEntityOrDtd) {
+  TempDir dir;
+  WriteFile(dir / "segreto.txt", "SEGRETO");
+  WriteFile(dir / "dichiara.ent",
+            "<!ENTITY pw SYSTEM \"file://" + (dir / "segreto.txt") + "\">");
+  WriteFile(dir / "esterno.dtd", "<!ENTITY pw \"SEGRETO\">");
+  auto stylesheet = [](const std::string& doctype) {
+    return doctype +
+           "<xsl:stylesheet version=\"1.0\" "
+           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+           "<xsl:output method=\"text\"/>"
+           "<xsl:template match=\"/\">[&pw;]</xsl:template>"
+           "</xsl:stylesheet>";
+  };
+  struct Case {
+    const char* what;
+    std::string doctype;
+  };
+  const Case kCases[] = {
+      {"an external entity",
+       "<!DOCTYPE xsl:stylesheet [<!ENTITY pw SYSTEM "
+       "\"file:///etc/passwd\">]>"},
+      {"an external parameter entity that declares one",
+       "<!DOCTYPE xsl:stylesheet [<!ENTITY % dichiara SYSTEM \"file://" +
+           (dir / "dichiara.ent") + "\"> %dichiara;]>"},
+      {"an external DTD subset", "<!DOCTYPE xsl:stylesheet SYSTEM \"file://" +
+                                     (dir / "esterno.dtd") + "\">"},
+  };
+  ViewRequest request;
+  request.stylesheet_path = dir / "foglio.xsl";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(request.stylesheet_path, stylesheet(c.doctype));
+    try {
+      const std::string page = RenderXml(Invoice(), request);
+      ADD_FAILURE() << "no error, page: " << page;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), "EViewError");
+      EXPECT_EQ(e.message(), "Stylesheet \"" + request.stylesheet_path +
+                                 "\" refers to an external entity or DTD, "
+                                 "which the view never loads");
+    }
+  }
+  // Internal entities are the stylesheet's own text: expanded as always.
+  WriteFile(request.stylesheet_path,
+            stylesheet("<!DOCTYPE xsl:stylesheet [<!ENTITY pw \"nostro\">]>"));
+  EXPECT_EQ(RenderXml(Invoice(), request), "[nostro]");
+}
+
 TEST(ViewTest, StylesheetsCanNeitherReadNorWriteFiles) {
   TempDir dir;
   WriteFile(dir / "secret.txt", "<secret>do not show</secret>");
@@ -854,7 +936,7 @@ TEST(ViewTest, StylesheetsCanNeitherReadNorWriteFiles) {
     const std::string xml = Invoice({{"{{CAUSALE}}", dir / "secret.txt"}});
     std::string html;
     try {
-      html = RenderView(xml, request);
+      html = RenderXml(xml, request);
     } catch (const Error& e) {
       EXPECT_EQ(e.kind(), "EViewError");
     }

@@ -27,6 +27,17 @@ xmlDocPtr RefuseDocument(const xmlChar*, xmlDictPtr, int, void*, xsltLoadType) {
   return nullptr;
 }
 
+int refused_external_loads = 0;
+
+// Refuses every external entity and DTD the parser asks for (a stylesheet's
+// DOCTYPE could otherwise name any local file and put it into the page),
+// and counts the refusal, so that the parse can be failed with a reason.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*,
+                                       xmlParserCtxtPtr) {
+  ++refused_external_loads;
+  return nullptr;
+}
+
 // Forbids files and the network to every transform, including through the
 // defaults that a stylesheet's compile step consults.
 void ForbidFilesAndNetwork(const XsltApi& api) {
@@ -63,11 +74,14 @@ XsltApi Load() {
   api.xmlInitParser();
   api.xsltInit();
   api.xsltSetLoaderFunc(RefuseDocument);
+  api.xmlSetExternalEntityLoader(RefuseExternalEntity);
   ForbidFilesAndNetwork(api);
   return api;
 }
 
 }  // namespace
+
+int RefusedExternalLoads() { return refused_external_loads; }
 
 const XsltApi& LoadXslt() {
   // A failed load throws out of the initialiser, so the next call tries

@@ -10,6 +10,7 @@
 #define QUILLOVAR_VIEW_XSLT_API_H_
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
@@ -20,6 +21,8 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <memory>
+
 namespace quillovar {
 
 // The soname of Debian's libxslt1.1, the library the view opens.
@@ -28,6 +31,17 @@ inline constexpr char kXsltLibrary[] = "libxslt.so.1";
 #define QUILLOVAR_XSLT_FUNCTIONS(F) \
   F(xmlInitParser)                  \
   F(xmlReadMemory)                  \
+  F(xmlSetExternalEntityLoader)     \
+  F(xmlNewDoc)                      \
+  F(xmlNewDocNode)                  \
+  F(xmlNewNs)                       \
+  F(xmlSearchNs)                    \
+  F(xmlNewDocProp)                  \
+  F(xmlNewDocTextLen)               \
+  F(xmlNewDocComment)               \
+  F(xmlNewDocPI)                    \
+  F(xmlAddChild)                    \
+  F(xmlDocSetRootElement)           \
   F(xmlFreeDoc)                     \
   F(xmlSetGenericErrorFunc)         \
   F(xmlSetStructuredErrorFunc)      \
@@ -63,10 +77,27 @@ struct XsltApi {
 };
 
 // The loaded libraries. The first call opens them and sets their process-wide
-// state: no network, no file access from a transform, errors collected rather
-// than printed. Throws Error EViewError when the library cannot be opened or
-// lacks a function (libxslt not installed on this machine).
+// state: no network, no file access from a transform, no external entity or
+// DTD loaded by the parser, errors collected rather than printed. Throws
+// Error EViewError when the library cannot be opened or lacks a function
+// (libxslt not installed on this machine).
 const XsltApi& LoadXslt();
+
+// How many times the parser has asked for an external entity or DTD since
+// the libraries were loaded; each time it was refused. A parse that raises
+// the count referred to something outside its own text.
+int RefusedExternalLoads();
+
+// Owners of the libraries' objects.
+struct XsltFree {
+  void operator()(xmlDoc* p) const { LoadXslt().xmlFreeDoc(p); }
+  void operator()(xsltStylesheet* p) const { LoadXslt().xsltFreeStylesheet(p); }
+  void operator()(xsltTransformContext* p) const {
+    LoadXslt().xsltFreeTransformContext(p);
+  }
+};
+template <typename T>
+using XsltPtr = std::unique_ptr<T, XsltFree>;
 
 }  // namespace quillovar
 

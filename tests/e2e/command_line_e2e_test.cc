@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "envelope/envelope_testing.h"
 #include "tests/testing/testing.h"
 
 namespace quillovar {
@@ -120,6 +121,19 @@ TEST_F(CommandLineE2E, DashAOpensWhatSlashAOpens) {
   const RunResult r = Run({"-a", "-v", kSample});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Opened(), "IT01234567890_00001.html\n");
+}
+
+// What the desktop entry runs on a double-clicked signed PDF: the PDF is
+// written under its own name and opened, with no page and no folder.
+TEST_F(CommandLineE2E, ADoubleClickedSignedPdfOpensThePdf) {
+  const std::string pdf = "%PDF-1.4\n%%EOF\n";
+  WriteFile(root_ / "here/contratto.pdf.p7m", testing::SignDer(pdf));
+  const RunResult r = Run({"/v", "/a", "contratto.pdf.p7m"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Opened(), "contratto.pdf\n");
+  EXPECT_EQ(ReadFile(root_ / "here/contratto.pdf"), pdf);
+  EXPECT_EQ(ListFolder(root_ / "here"),
+            (Names{kSample, "contratto.pdf", "contratto.pdf.p7m"}));
 }
 
 // The full help names every switch in both forms, --help, --version, "--",

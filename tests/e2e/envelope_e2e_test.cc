@@ -153,6 +153,88 @@ TEST(EnvelopeE2E, TheXmlFileIsNamedAfterTheEnvelope) {
   }
 }
 
+// Most signed files are not invoices: a signed PDF or text keeps its own
+// name, whole, and is no invoice; an envelope named as an invoice keeps the
+// invoice's rules whatever it holds.
+TEST(EnvelopeE2E, ASignedDocumentOfAnotherKindKeepsItsOwnName) {
+  const std::string pdf = "%PDF-1.4\n1 0 obj <<>> endobj\n%%EOF\n";
+  const std::string not_invoice = "Non \xC3\xA8 una Fattura Elettronica.\n";
+  const std::string text =
+      ReadFile(DataPath("corpus/php-p7m-reader/OK.txt.p7m"));
+  // Blanks may stand before the root where no XML declaration does.
+  const std::string blanks_first =
+      "\xEF\xBB\xBF \r\n" +
+      SampleInvoice().substr(SampleInvoice().find("?>") + 2);
+  const struct {
+    const char* rule;
+    const char* envelope;
+    std::string bytes;
+    std::vector<std::string> args;
+    std::string written;  // the file the content is written to
+    std::string content;  // what it holds ("": the signed text)
+    std::string out;
+  } cases[] = {
+      {"a signed PDF",
+       "contratto.pdf.p7m",
+       SignDer(pdf),
+       {},
+       "contratto.pdf",
+       pdf,
+       not_invoice},
+      {"signed twice, and asked for a page, a rename and a move it cannot "
+       "make",
+       "contratto.pdf.p7m.p7m",
+       SignDer(SignDer(pdf)),
+       {"/v", "/r"},
+       "contratto.pdf",
+       pdf,
+       not_invoice},
+      {"no extension left", "x.p7m", SignDer(pdf), {}, "x", pdf, not_invoice},
+      {"a real signed text with a byte after the envelope",
+       "OK.txt.p7m",
+       text,
+       {},
+       "OK.txt",
+       "",
+       not_invoice},
+      {"XML after a byte order mark and blanks is an invoice's content",
+       "x.pdf.p7m",
+       SignDer(blanks_first),
+       {},
+       "x.pdf.xml",
+       blanks_first,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    WriteFile(dir / c.envelope, c.bytes);
+    std::vector<std::string> args = c.args;
+    args.push_back(c.envelope);
+    const RunResult r = RunQuillovar(args, dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    const std::string content =
+        c.content.empty()
+            ? Signer::Get().OpenSsl("cms -verify -noverify -binary -inform DER",
+                                    c.bytes)
+            : c.content;
+    EXPECT_TRUE(ReadFile(dir / c.written) == content);
+    if (c.out.empty()) continue;  // an invoice: its folder too
+    std::vector<std::string> names = {c.envelope, c.written};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(ListFolder(dir.path()), names);
+  }
+  // Named as an invoice, the content goes to the XML file as it always did.
+  TempDir dir;
+  WriteFile(dir / "x.xml.p7m", SignDer(pdf));
+  const RunResult r = RunQuillovar({"x.xml.p7m"}, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(ReportHead(r)[0], Report("EDOMParseError", "")[0]);
+  EXPECT_EQ(ReadFile(dir / "x.xml"), pdf);
+}
+
 TEST(EnvelopeE2E, ErrorsEndTheRunWithTheirReport) {
   const std::string xml = SampleInvoice();
   struct Row {

@@ -2,6 +2,7 @@
 // with /r and /a, and what a failing stylesheet leaves behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
@@ -210,8 +211,17 @@ TEST_F(ViewE2eTest, AFailingStylesheetEndsWithItsReportAfterTheFiles) {
             "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
             "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">"
             "basta</xsl:message></xsl:template></xsl:stylesheet>");
+  // A stylesheet from elsewhere that would put a local file into the page.
+  WriteFile(root_ / "conf/passwd.xsl",
+            "<!DOCTYPE xsl:stylesheet [<!ENTITY pw SYSTEM "
+            "\"file:///etc/passwd\">]>"
+            "<xsl:stylesheet version=\"1.0\" "
+            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+            "<xsl:template match=\"/\">&pw;</xsl:template></xsl:stylesheet>");
+  ASSERT_EQ(mkfifo((root_ / "conf/fifo.xsl").c_str(), 0644), 0);
+  mkdir((root_ / "conf/cartella.xsl").c_str(), 0755);
   struct Case {
-    const char* stylesheet;
+    std::string stylesheet;
     std::string message_start;
   };
   const Case kCases[] = {
@@ -220,17 +230,40 @@ TEST_F(ViewE2eTest, AFailingStylesheetEndsWithItsReportAfterTheFiles) {
       {"rotto.xsl", "Stylesheet \"" + (root_ / "conf/rotto.xsl") +
                         "\" is not well-formed XML: "},
       {"ferma.xsl", "The stylesheet failed on this invoice: "},
+      // External entities are never loaded, not even from this machine.
+      {"passwd.xsl", "Stylesheet \"" + (root_ / "conf/passwd.xsl") +
+                         "\" refers to an external entity or DTD, which the "
+                         "view never loads"},
+      // Only a regular file is read: a FIFO would hold the run for ever, a
+      // device such as /dev/zero would fill memory.
+      {"fifo.xsl", "Cannot read stylesheet \"" + (root_ / "conf/fifo.xsl") +
+                       "\". It is not a regular file"},
+      {"/dev/zero",
+       "Cannot read stylesheet \"/dev/zero\". It is not a "
+       "regular file"},
+      {"cartella.xsl", "Cannot read stylesheet \"" +
+                           (root_ / "conf/cartella.xsl") +
+                           "\". Is a directory"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.stylesheet);
-    Settings(std::string("FoglioStile=") + c.stylesheet + "\n");
+    Settings("FoglioStile=" + c.stylesheet + "\n");
     WriteFile(Here("x.html"), "earlier page");
-    const RunResult r = Run({"/r", "/v", "x.xml"});
+    // Bounds for a run that would block or spin: it ends killed, and the
+    // row fails instead of hanging.
+    RunOptions options;
+    options.env = {"QUILLOVAR_INI=" + (root_ / "conf/quillovar.ini")};
+    options.before_exec_shell =
+        "ulimit -t 20; exec timeout -s KILL 60 \"$0\" \"$@\";";
+    const RunResult r =
+        RunQuillovar({"/r", "/v", "x.xml"}, root_ / "here", options);
     EXPECT_EQ(r.code, 1);
     const std::vector<std::string> head = ReportHead(r);
-    ASSERT_EQ(head.size(), 2u) << r.err;
-    EXPECT_EQ(head[0].substr(0, 26), "Exception EViewError in mo");
-    EXPECT_EQ(head[1].substr(0, c.message_start.size()), c.message_start);
+    EXPECT_EQ(head.size(), 2u) << r.err;
+    if (head.size() == 2u) {
+      EXPECT_EQ(head[0].substr(0, 26), "Exception EViewError in mo");
+      EXPECT_EQ(head[1].substr(0, c.message_start.size()), c.message_start);
+    }
     // The XML file is renamed and the attachments are there; no page.
     EXPECT_EQ(ReadFile(Here(std::string(kRenamed) + ".xml")), Invoice());
     EXPECT_EQ(ListFolder(Here(kRenamed)),
@@ -275,6 +308,16 @@ TEST_F(ViewE2eTest, PageAndTransformStayLinearInTheInvoice) {
            name +
            "</Denominazione></Anagrafica></DatiAnagrafici></CedentePrestatore>";
   };
+  // The head with that many attributes more on the root element.
+  auto attributes = [&head](int count) {
+    std::string extra;
+    for (int i = 0; i < count; ++i) {
+      extra += " a" + std::to_string(i) + "=\"v\"";
+    }
+    std::string xml = head;
+    xml.insert(xml.find(" xmlns:p="), extra);
+    return xml;
+  };
   auto repeat = [](const std::string& text, int times) {
     std::string out;
     out.reserve(text.size() * times);
@@ -297,6 +340,11 @@ TEST_F(ViewE2eTest, PageAndTransformStayLinearInTheInvoice) {
                                       "</FatturaElettronicaHeader>" +
                                       repeat(body, 2000) +
                                       "</p:FatturaElettronica>\n"},
+      // 0.9 MB: a second parse of the file compared each attribute with
+      // every one before it, 80 s of processor time.
+      {"80,000 attributes on the root",
+       attributes(80000) + supplier("Rossi Srl") +
+           "</FatturaElettronicaHeader>" + body + "</p:FatturaElettronica>\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
