@@ -22,9 +22,9 @@ struct EnvelopeSigner {
   std::optional<std::string> not_before;  // "2019-01-31T23:59:59Z"
   std::optional<std::string> not_after;
   // The Italian identifiers the certificate's subject carries, in the
-  // forms "TINIT-<fiscal code>" and "VATIT-<number>" (serialNumber, or
-  // organizationIdentifier for a VAT number): "RSSMRA80A01H501U",
-  // "IT01234567890".
+  // forms "TINIT-<fiscal code>" (or the older "IT:<fiscal code>") and
+  // "VATIT-<number>" (serialNumber, or organizationIdentifier):
+  // "RSSMRA80A01H501U", "IT01234567890".
   std::optional<std::string> fiscal_code;
   std::optional<std::string> vat_number;
   // The signing time among the signed attributes, when there is one.

@@ -272,13 +272,18 @@ std::vector<EnvelopeSigner> ReadSigners(std::string_view der) {
 }
 
 ItalianIdentifier ItalianIdentifierOf(std::string_view value) {
-  constexpr std::string_view kFiscalCode = "TINIT-";
+  // The semantics identifiers of today's qualified certificates, and the
+  // "IT:" that Italian certificates put before the holder's fiscal code
+  // before them (still met in signed invoices of those years).
+  constexpr std::string_view kFiscalCodes[] = {"TINIT-", "IT:"};
   constexpr std::string_view kVatNumber = "VATIT-";
   ItalianIdentifier identifier;
-  if (value.size() > kFiscalCode.size() && value.starts_with(kFiscalCode)) {
-    identifier.fiscal_code = std::string(value.substr(kFiscalCode.size()));
-  } else if (value.size() > kVatNumber.size() &&
-             value.starts_with(kVatNumber)) {
+  for (const std::string_view prefix : kFiscalCodes) {
+    if (value.size() > prefix.size() && value.starts_with(prefix)) {
+      identifier.fiscal_code = std::string(value.substr(prefix.size()));
+    }
+  }
+  if (value.size() > kVatNumber.size() && value.starts_with(kVatNumber)) {
     identifier.vat_number = "IT" + std::string(value.substr(kVatNumber.size()));
   }
   return identifier;

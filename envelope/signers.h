@@ -26,7 +26,8 @@ std::vector<EnvelopeSigner> ReadSigners(std::string_view der);
 // The Italian identifier that a certificate subject's serialNumber or
 // organizationIdentifier value carries, in the form of its semantics
 // identifier: "TINIT-RSSMRA80A01H501U" gives the fiscal code
-// "RSSMRA80A01H501U", "VATIT-01234567890" the VAT number "IT01234567890".
+// "RSSMRA80A01H501U", "VATIT-01234567890" the VAT number "IT01234567890";
+// and in the older Italian form "IT:RSSMRA80A01H501U", a fiscal code too.
 // Anything else gives nothing.
 struct ItalianIdentifier {
   std::optional<std::string> fiscal_code;

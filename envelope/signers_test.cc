@@ -154,12 +154,17 @@ TEST(ItalianIdentifierOf, OnlyTheItalianSemanticsIdentifiers) {
   } rows[] = {
       // A person's fiscal code.
       {"TINIT-RSSMRA80A01H501U", "RSSMRA80A01H501U", std::nullopt},
+      // The form Italian certificates had before, found in a real signed
+      // file.
+      {"IT:SNSFBA64A26H501V", "SNSFBA64A26H501V", std::nullopt},
       // A VAT number, given with its country as invoices write it.
       {"VATIT-01234567890", std::nullopt, "IT01234567890"},
       // Another country's identifiers, another kind, or none.
       {"TINDE-123456789", std::nullopt, std::nullopt},
       {"IDCIT-AB1234567", std::nullopt, std::nullopt},
       {"TINIT-", std::nullopt, std::nullopt},
+      {"IT:", std::nullopt, std::nullopt},
+      {"DE:123", std::nullopt, std::nullopt},
       {"tinit-RSSMRA80A01H501U", std::nullopt, std::nullopt},
       {"20187115302765", std::nullopt, std::nullopt},
   };
