@@ -30,3 +30,4 @@ end
 
 complete -c quillovar -n __quillovar_switches_allowed -l help -d 'mostra l\'aiuto'
 complete -c quillovar -n __quillovar_switches_allowed -l version -d 'mostra la versione'
+complete -c quillovar -n __quillovar_switches_allowed -l json -d 'scrive l\'esito in JSON al posto dei messaggi'

@@ -24,11 +24,13 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl libxml2-dev libxslt1-dev)
-TEST_PACKAGES=(googletest libgtest-dev time coreutils chromium)
+BUILD_PACKAGES=(cmake make g++ libexpat1-dev libssl-dev openssl libxml2-dev libxslt1-dev
+                nlohmann-json3-dev)
+# python3-jsonschema validates the records (--json) against their schema.
+TEST_PACKAGES=(googletest libgtest-dev time coreutils chromium python3 python3-jsonschema)
 # The Debian package's build and its checks (tools/package).
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian binutils desktop-file-utils bash-completion
-                  zsh fish man-db groff-base autopkgtest)
+                  zsh fish man-db groff-base autopkgtest python3 python3-jsonschema)
 
 # build DIR [CMAKE ARGS...] : configure and build into DIR.
 build() {
