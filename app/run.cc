@@ -302,11 +302,12 @@ void Run(int argc, char** argv) {
                              ? MoveIntoArchive(command_line.file, settings)
                              : Placed{command_line.file, ""};
 
+  PrepareRecordOfACutShortFile();
   std::string xml_name;
   InvoiceStep step;
   InvoiceMessages messages;
   const InvoiceOptions options{.rename = settings.rename,
-                               .read_summary = SummaryWanted(),
+                               .read_summary = RecordKept(),
                                .keep_document = settings.view};
   if (EqualsIgnoringAsciiCase(extension, ".xml")) {
     xml_name = invoice.file;
@@ -319,7 +320,9 @@ void Run(int argc, char** argv) {
   } else {
     EndWithLine(kWrongKindLine, ExitCode::kWrongKind);
   }
-  RecordInvoiceStep(step);
+  if (RecordKept()) {
+    RecordInvoiceStep(step);
+  }
   if (settings.rename) {
     xml_name = RenameAfterInvoiceStep(step, xml_name, invoice.moved_from);
   }

@@ -5,6 +5,7 @@
 
 #include "app/desktop_notice.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "record/record_json.h"
 #include "record/register.h"
 
@@ -113,9 +114,23 @@ void KeepRegister(const std::string& path) {
 
 void ReachedInvoiceStep() { State().invoice_step = true; }
 
+void PrepareRecordOfACutShortFile() {
+  if (!State().json) {
+    return;
+  }
+  RunRecord cut_short = ThisRun();
+  cut_short.exit_code = 1;
+  cut_short.outcome = "error";
+  // As the signal handler's report words it.
+  cut_short.error = {"EReadError",
+                     "A file was cut short while it was being read.",
+                     std::nullopt};
+  SetCutShortOutput(RecordJson(cut_short));
+}
+
 bool WritesRecord() { return State().json; }
 
-bool SummaryWanted() {
+bool RecordKept() {
   return State().json || ThisRun().register_path.has_value();
 }
 

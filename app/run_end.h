@@ -4,7 +4,7 @@
 //
 // The steps of the run fill the record as they go (ThisRun); that costs
 // nothing to speak of. What does cost (the invoice's summary, the signers,
-// the JSON) is done only when WritesRecord or SummaryWanted says so, and the
+// the JSON) is done only when WritesRecord or RecordKept says so, and the
 // record is written in one piece at the very end, so that every way a run ends
 // gives exactly one record.
 #ifndef QUILLOVAR_APP_RUN_END_H_
@@ -33,13 +33,19 @@ void KeepRegister(const std::string& path);
 // The run has come to the invoice step: it gets a register line.
 void ReachedInvoiceStep();
 
+// Prepares the record that a run ended by an input file cut short while it
+// is read (SIGBUS) writes: what is known now, with the error of kind
+// EReadError. Called before the run reads its invoice; nothing without
+// --json.
+void PrepareRecordOfACutShortFile();
+
 // True when the run writes its record (--json): only then are the signers
 // read.
 bool WritesRecord();
 
 // True when the run writes its record or a register line: only then is the
-// invoice's summary read.
-bool SummaryWanted();
+// invoice's summary read and the invoice step's outcome kept.
+bool RecordKept();
 
 // Ends the run with code, outcome being the record's word for how: the
 // message lines are flushed (one that cannot be written makes the run end

@@ -76,6 +76,7 @@ TARGETS = {
     "huge_rss_xml": 1.5,         # huge plain XML: peak RSS / input size
     "huge_rss_envelope": 2.5,    # huge envelope: peak RSS / input size
     "decode_gbps": 1.5,          # DecodeBase64: GB/s of Base64 text
+    "json_vs_plain": 1.05,       # --json / the plain run, where timed
 }
 
 
@@ -84,7 +85,8 @@ class Tool:
 
     argv(file, scratch) gives the command; stdout_to, when set, names the
     file its standard output goes to (cat). kind is quillovar, peer, floor,
-    or view (the job with the readable view, which no target looks at).
+    view (the job with the readable view, which no target looks at) or json
+    (the job with the record for scripts, held to the plain run).
     """
 
     def __init__(self, name, kind, argv, stdout_to=None, shell_line=None):
@@ -102,6 +104,11 @@ BUILDS = {"quillovar": "static", "quillovar-shared": "shared (package)"}
 # The sets on which the readable view is timed, and the stylesheet that both
 # quillovar /v (built in) and xsltproc use.
 VIEW_SETS = ("small", "large")
+# The cases on which quillovar --json is timed beside the plain run: the
+# record costs the summary of the invoice, the signers of an envelope and
+# the JSON, and must cost little next to the job.
+JSON_SETS = ("small", "large", "huge")
+JSON_FORMS = ("xml", "der")
 STYLESHEET = os.path.join(ROOT, "view", "quillovar.xsl")
 
 
@@ -113,6 +120,11 @@ def tools_for(form, quillovar, floor_bin, set_name, quillovar_shared=None):
     with xsltproc."""
     tools = [Tool("quillovar", "quillovar", lambda f, s: [quillovar, f],
                   shell_line=lambda f: f"{shlex.quote(quillovar)} {f}")]
+    if set_name in JSON_SETS and form in JSON_FORMS:
+        # Right after the plain run, so that the two are timed close
+        # together; its record goes to /dev/null as hyperfine's output does.
+        tools.append(Tool("quillovar --json", "json",
+                          lambda f, s: [quillovar, "--json", f]))
     if quillovar_shared:
         tools.append(Tool(
             "quillovar-shared", "quillovar",
@@ -638,6 +650,40 @@ def view_table(rows):
     return "\n".join(lines) if len(lines) > 2 else None
 
 
+def json_table(rows):
+    """quillovar --json beside the plain run, per (set, form) where it was
+    timed, with the target."""
+    limit = TARGETS["json_vs_plain"]
+    lines = ["| set | form | input | quillovar | quillovar --json | "
+             "--json / plain | CPU --json / plain | target |",
+             "|" + "---|" * 8]
+    cases = {}
+    for r in rows:
+        cases.setdefault((r["set"], r["form"]), {})[r["tool"]] = r
+    for (set_name, form), tools in cases.items():
+        j = tools.get("quillovar --json")
+        q = tools.get("quillovar")
+        if j is None or q is None:
+            continue
+        timed = all(r["status"] == "ok" and r.get("median") for r in (j, q))
+
+        def cell(r):
+            if r["status"] != "ok" or not r.get("median"):
+                return f"**{r['status']}**"
+            return fmt_time(r["median"])
+        ratio = cpu = "-"
+        target = f"<= {limit:.2f}x n/a"
+        if timed:
+            value = j["median"] / q["median"]
+            ratio = f"{value:.3f}x"
+            if j.get("cpu") and q.get("cpu"):
+                cpu = f"{j['cpu'] / q['cpu']:.3f}x"
+            target = f"<= {limit:.2f}x {verdict(value <= limit)}"
+        lines.append(f"| {set_name} | {form} | {fmt_size(j['input_bytes'])} | "
+                     f"{cell(q)} | {cell(j)} | {ratio} | {cpu} | {target} |")
+    return "\n".join(lines) if len(lines) > 2 else None
+
+
 def detail_table(rows):
     lines = ["| set | form | tool | status | median | per file | MB/s | "
              "CPU | peak RSS | runs |", "|" + "---|" * 10]
@@ -950,6 +996,13 @@ def main():
                "followed by xsltproc with the same stylesheet; quillovar "
                "without /v for scale.\n",
                views, ""]
+    records = json_table(rows)
+    if records:
+        md += ["## The record for scripts (--json)\n",
+               "quillovar --json against the plain run on the same invoice, "
+               "timed in the same rounds: the record costs the invoice's "
+               "summary, the envelope's signers and the JSON.\n",
+               records, ""]
     md += ["## DecodeBase64\n", micro_table(micro), "",
            "## Every tool\n", detail_table(rows), ""]
     if failures:

@@ -180,8 +180,16 @@ class SignerReader {
   // (a signer info may write PrintableString where its certificate writes
   // UTF8String). nullptr when none is.
   const Certificate* CertificateOf(const std::vector<Certificate>& certificates,
+                                   const SignerInfo& info,
                                    const X509_NAME* issuer,
                                    const std::optional<std::string>& serial) {
+    // Most envelopes write both alike: no name to decode then.
+    for (const Certificate& certificate : certificates) {
+      if (!info.serial.empty() && certificate.serial == info.serial &&
+          certificate.issuer == info.issuer) {
+        return &certificate;
+      }
+    }
     if (issuer == nullptr || !serial) return nullptr;
     for (const Certificate& certificate : certificates) {
       if (HexNumber(certificate.serial) != serial) continue;
@@ -263,7 +271,7 @@ std::vector<EnvelopeSigner> ReadSigners(std::string_view der) {
     signer.serial_number = reader.HexNumber(info.serial);
     signer.signing_time = reader.TimeText(info.signing_time);
     if (const Certificate* certificate = reader.CertificateOf(
-            certificates, issuer.get(), signer.serial_number)) {
+            certificates, info, issuer.get(), signer.serial_number)) {
       AddCertificate(reader, *certificate, &signer);
     }
     signers.push_back(std::move(signer));

@@ -3,6 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <string>
+#include <utility>
+
 #include "platform/temporary_name.h"
 
 namespace quillovar {
@@ -16,6 +20,11 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr char kCutShortReport[] =
     "Exception EReadError in module quillovar at 00000000.\n"
     "A file was cut short while it was being read.\n\n";
+
+// What SIGBUS writes on standard output first. The handler reads it only
+// while cut_short_set says it is whole.
+std::string cut_short_output;
+std::atomic<bool> cut_short_set{false};
 
 // Ends the process with signal_number as if it had never been caught: the
 // default disposition back, the signal raised while still blocked, then
@@ -37,6 +46,11 @@ void EndWithSignal(int signal_number) {
 void OnFatalSignal(int signal_number) {
   CleanUpTemporaryNames();
   if (signal_number == SIGBUS) {
+    if (cut_short_set.load()) {
+      ssize_t ignored = write(STDOUT_FILENO, cut_short_output.data(),
+                              cut_short_output.size());
+      (void)ignored;
+    }
     ssize_t ignored =
         write(STDERR_FILENO, kCutShortReport, sizeof kCutShortReport - 1);
     (void)ignored;
@@ -59,6 +73,12 @@ bool IsIgnored(int signal_number) {
 }
 
 }  // namespace
+
+void SetCutShortOutput(std::string text) {
+  cut_short_set.store(false);
+  cut_short_output = std::move(text);
+  cut_short_set.store(!cut_short_output.empty());
+}
 
 void SetSignalDispositions() {
   Ignore(SIGPIPE);

@@ -3,6 +3,8 @@
 #ifndef QUILLOVAR_PLATFORM_SIGNALS_H_
 #define QUILLOVAR_PLATFORM_SIGNALS_H_
 
+#include <string>
+
 namespace quillovar {
 
 // Sets the program's dispositions; called once, first thing in main:
@@ -18,6 +20,11 @@ namespace quillovar {
 //   the run with the report of EReadError "A file was cut short while it
 //   was being read." and code 1, instead of a crash.
 void SetSignalDispositions();
+
+// Bytes that SIGBUS writes on standard output before its report: the record
+// of a run that writes one (--json), prepared before the run reads its
+// input, since a handler can only write bytes it already has. Empty: none.
+void SetCutShortOutput(std::string text);
 
 }  // namespace quillovar
 

@@ -47,6 +47,24 @@ TEST(FileBytesDeathTest, AFileCutShortWhileMappedIsReportedNotACrash) {
       "A file was cut short while it was being read.");
 }
 
+// A run that writes a record for scripts prepared it before reading: the
+// record goes to standard output before the report.
+TEST(FileBytesDeathTest, AFileCutShortWritesThePreparedRecordFirst) {
+  TempDir dir;
+  testing::WriteFile(dir / "f", std::string(1 << 20, 'x'));
+  const std::string out = dir / "out";
+  EXPECT_EXIT(
+      {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        SetSignalDispositions();
+        SetCutShortOutput("{\"outcome\":\"error\"}\n");
+        ReadPastACutShortFile(dir / "f");
+      },
+      ::testing::ExitedWithCode(1), "EReadError");
+  EXPECT_EQ(testing::ReadFile(out), "{\"outcome\":\"error\"}\n");
+}
+
 // Creates an empty file under name: what a writer does with a held name.
 int CreateFile(const std::string& name) {
   const int fd =

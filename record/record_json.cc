@@ -12,6 +12,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// An object built field after field, in order, each value moved in: built
+// from initializer lists, nlohmann copies every nested value once more at
+// each level, which costs more than the rest of writing a record.
+class Fields {
+ public:
+  Fields& Add(const char* key, Json value) {
+    object_.emplace(key, std::move(value));
+    return *this;
+  }
+  Json Take() { return std::move(object_); }
+
+ private:
+  Json object_ = Json::object();
+};
+
 Json TextOrNull(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);
 }
@@ -22,28 +37,26 @@ Json PathOrNull(const std::optional<std::string>& path) {
 
 Json ErrorOrNull(const std::optional<RecordedError>& error) {
   if (!error) return nullptr;
-  return {{"kind", error->kind},
-          {"message", error->message},
-          {"line", error->line ? Json(*error->line) : Json(nullptr)}};
+  return Fields()
+      .Add("kind", error->kind)
+      .Add("message", error->message)
+      .Add("line", error->line ? Json(*error->line) : Json(nullptr))
+      .Take();
 }
 
 // The decimal places a numeral is written with: "12.50" has 2.
 int DecimalPlaces(std::string_view numeral) {
   const size_t point = numeral.find('.');
   if (point == std::string_view::npos) return 0;
-  size_t end = numeral.size();
-  while (end > point + 1 &&
-         (numeral[end - 1] == ' ' || numeral[end - 1] == '\t' ||
-          numeral[end - 1] == '\n' || numeral[end - 1] == '\r')) {
-    --end;
-  }
-  return static_cast<int>(end - point - 1);
+  const size_t last = numeral.find_last_not_of(" \t\r\n");
+  return static_cast<int>(last - point);
 }
 
 // The exact sum of amounts, with as many decimal places as the most precise
 // of them: null when there are none, or one is missing or no numeral.
 template <typename Item>
 Json ExactSum(const std::vector<Item>& items, OptionalText Item::*amount) {
+  if (items.empty()) return nullptr;
   DecimalSum sum;
   int places = 0;
   for (const Item& item : items) {
@@ -51,27 +64,30 @@ Json ExactSum(const std::vector<Item>& items, OptionalText Item::*amount) {
     if (!text || !sum.Add(*text)) return nullptr;
     places = std::max(places, DecimalPlaces(*text));
   }
-  if (items.empty()) return nullptr;
   return sum.Rounded(places);
 }
 
 Json Options(const std::optional<RecordedOptions>& options) {
   if (!options) return nullptr;
-  return {{"move", options->move},
-          {"rename", options->rename},
-          {"view", options->view},
-          {"open", options->open}};
+  return Fields()
+      .Add("move", options->move)
+      .Add("rename", options->rename)
+      .Add("view", options->view)
+      .Add("open", options->open)
+      .Take();
 }
 
 Json Signer(const EnvelopeSigner& signer) {
-  return {{"subject", TextOrNull(signer.subject)},
-          {"issuer", TextOrNull(signer.issuer)},
-          {"serial_number", TextOrNull(signer.serial_number)},
-          {"not_before", TextOrNull(signer.not_before)},
-          {"not_after", TextOrNull(signer.not_after)},
-          {"fiscal_code", TextOrNull(signer.fiscal_code)},
-          {"vat_number", TextOrNull(signer.vat_number)},
-          {"signing_time", TextOrNull(signer.signing_time)}};
+  return Fields()
+      .Add("subject", TextOrNull(signer.subject))
+      .Add("issuer", TextOrNull(signer.issuer))
+      .Add("serial_number", TextOrNull(signer.serial_number))
+      .Add("not_before", TextOrNull(signer.not_before))
+      .Add("not_after", TextOrNull(signer.not_after))
+      .Add("fiscal_code", TextOrNull(signer.fiscal_code))
+      .Add("vat_number", TextOrNull(signer.vat_number))
+      .Add("signing_time", TextOrNull(signer.signing_time))
+      .Take();
 }
 
 Json Envelope(const RunRecord& run) {
@@ -82,21 +98,29 @@ Json Envelope(const RunRecord& run) {
     for (const EnvelopeSigner& signer : layer.signers) {
       signers.push_back(Signer(signer));
     }
-    layers.push_back({{"form", layer.form}, {"signers", std::move(signers)}});
+    layers.push_back(Fields()
+                         .Add("form", layer.form)
+                         .Add("signers", std::move(signers))
+                         .Take());
   }
   // Said in every envelope's record, so that nobody takes the signers for
   // checked ones.
-  return {{"signatures_verified", false}, {"layers", std::move(layers)}};
+  return Fields()
+      .Add("signatures_verified", false)
+      .Add("layers", std::move(layers))
+      .Take();
 }
 
 Json Party(const PartySummary& party) {
-  return {{"name", TextOrNull(PartyName(party))},
-          {"company_name", TextOrNull(party.company_name)},
-          {"first_name", TextOrNull(party.first_name)},
-          {"last_name", TextOrNull(party.last_name)},
-          {"vat_country", TextOrNull(party.vat_country)},
-          {"vat_number", TextOrNull(party.vat_number)},
-          {"fiscal_code", TextOrNull(party.tax_code)}};
+  return Fields()
+      .Add("name", TextOrNull(PartyName(party)))
+      .Add("company_name", TextOrNull(party.company_name))
+      .Add("first_name", TextOrNull(party.first_name))
+      .Add("last_name", TextOrNull(party.last_name))
+      .Add("vat_country", TextOrNull(party.vat_country))
+      .Add("vat_number", TextOrNull(party.vat_number))
+      .Add("fiscal_code", TextOrNull(party.tax_code))
+      .Take();
 }
 
 Json Payments(const std::vector<PaymentTerms>& payments) {
@@ -104,13 +128,17 @@ Json Payments(const std::vector<PaymentTerms>& payments) {
   for (const PaymentTerms& terms : payments) {
     Json details = Json::array();
     for (const PaymentDetail& detail : terms.details) {
-      details.push_back({{"method", TextOrNull(detail.method)},
-                         {"due_date", TextOrNull(detail.due_date)},
-                         {"amount", TextOrNull(detail.amount)},
-                         {"iban", TextOrNull(detail.iban)}});
+      details.push_back(Fields()
+                            .Add("method", TextOrNull(detail.method))
+                            .Add("due_date", TextOrNull(detail.due_date))
+                            .Add("amount", TextOrNull(detail.amount))
+                            .Add("iban", TextOrNull(detail.iban))
+                            .Take());
     }
-    out.push_back({{"conditions", TextOrNull(terms.conditions)},
-                   {"details", std::move(details)}});
+    out.push_back(Fields()
+                      .Add("conditions", TextOrNull(terms.conditions))
+                      .Add("details", std::move(details))
+                      .Take());
   }
   return out;
 }
@@ -118,31 +146,36 @@ Json Payments(const std::vector<PaymentTerms>& payments) {
 Json Body(const BodySummary& body) {
   Json vat_summary = Json::array();
   for (const VatSummary& rate : body.vat_summaries) {
-    vat_summary.push_back(
-        {{"taxable", TextOrNull(rate.taxable)}, {"tax", TextOrNull(rate.tax)}});
+    vat_summary.push_back(Fields()
+                              .Add("taxable", TextOrNull(rate.taxable))
+                              .Add("tax", TextOrNull(rate.tax))
+                              .Take());
   }
   Json lines = Json::array();
   for (const SimplifiedLine& line : body.simplified_lines) {
-    lines.push_back({{"amount", TextOrNull(line.amount)},
-                     {"tax", TextOrNull(line.tax)},
-                     {"rate", TextOrNull(line.rate)}});
+    lines.push_back(Fields()
+                        .Add("amount", TextOrNull(line.amount))
+                        .Add("tax", TextOrNull(line.tax))
+                        .Add("rate", TextOrNull(line.rate))
+                        .Take());
   }
   const bool simplified = !body.simplified_lines.empty();
-  return {
-      {"document_type", TextOrNull(body.document_type)},
-      {"number", TextOrNull(body.number)},
-      {"date", TextOrNull(body.date)},
-      {"currency", TextOrNull(body.currency)},
-      {"total", TextOrNull(body.total)},
-      {"vat_summary", std::move(vat_summary)},
-      {"taxable_sum", ExactSum(body.vat_summaries, &VatSummary::taxable)},
-      {"tax_sum", simplified
-                      ? ExactSum(body.simplified_lines, &SimplifiedLine::tax)
-                      : ExactSum(body.vat_summaries, &VatSummary::tax)},
-      {"simplified_lines", std::move(lines)},
-      {"amount_sum", ExactSum(body.simplified_lines, &SimplifiedLine::amount)},
-      {"payments", Payments(body.payments)},
-  };
+  return Fields()
+      .Add("document_type", TextOrNull(body.document_type))
+      .Add("number", TextOrNull(body.number))
+      .Add("date", TextOrNull(body.date))
+      .Add("currency", TextOrNull(body.currency))
+      .Add("total", TextOrNull(body.total))
+      .Add("vat_summary", std::move(vat_summary))
+      .Add("taxable_sum", ExactSum(body.vat_summaries, &VatSummary::taxable))
+      .Add("tax_sum",
+           simplified ? ExactSum(body.simplified_lines, &SimplifiedLine::tax)
+                      : ExactSum(body.vat_summaries, &VatSummary::tax))
+      .Add("simplified_lines", std::move(lines))
+      .Add("amount_sum",
+           ExactSum(body.simplified_lines, &SimplifiedLine::amount))
+      .Add("payments", Payments(body.payments))
+      .Take();
 }
 
 std::string_view KindWord(InvoiceKind kind) {
@@ -159,20 +192,22 @@ std::string_view KindWord(InvoiceKind kind) {
 
 Json Invoice(const RunRecord& run) {
   if (!run.invoice_kind) return nullptr;
-  Json invoice = {{"kind", KindWord(*run.invoice_kind)}};
-  if (!run.summary) return invoice;
+  Fields invoice;
+  invoice.Add("kind", KindWord(*run.invoice_kind));
+  if (!run.summary) return invoice.Take();
   const InvoiceSummary& summary = *run.summary;
-  invoice["transmission_format"] = TextOrNull(summary.transmission_format);
-  invoice["recipient_code"] = TextOrNull(summary.recipient_code);
-  invoice["recipient_pec"] = TextOrNull(summary.recipient_pec);
-  invoice["supplier"] = Party(summary.supplier);
-  invoice["customer"] = Party(summary.customer);
   Json bodies = Json::array();
   for (const BodySummary& body : summary.bodies) {
     bodies.push_back(Body(body));
   }
-  invoice["bodies"] = std::move(bodies);
-  return invoice;
+  return invoice
+      .Add("transmission_format", TextOrNull(summary.transmission_format))
+      .Add("recipient_code", TextOrNull(summary.recipient_code))
+      .Add("recipient_pec", TextOrNull(summary.recipient_pec))
+      .Add("supplier", Party(summary.supplier))
+      .Add("customer", Party(summary.customer))
+      .Add("bodies", std::move(bodies))
+      .Take();
 }
 
 std::string_view OutcomeWord(AttachmentOutcome outcome) {
@@ -194,67 +229,80 @@ Json Attachments(const RunRecord& run) {
   for (const AttachmentRecord& a : run.attachments) {
     const bool written = a.outcome == AttachmentOutcome::kWritten;
     out.push_back(
-        {{"block", a.block_number},
-         {"name", a.name},
-         {"format", a.format},
-         {"description", a.description},
-         {"outcome", OutcomeWord(a.outcome)},
-         {"path", written ? PathOrNull(run.attachment_folder.value_or("") +
-                                       "/" + a.file_name)
-                          : Json(nullptr)},
-         {"size", written ? Json(a.size) : Json(nullptr)}});
+        Fields()
+            .Add("block", a.block_number)
+            .Add("name", a.name)
+            .Add("format", a.format)
+            .Add("description", a.description)
+            .Add("outcome", OutcomeWord(a.outcome))
+            .Add("path", written
+                             ? PathOrNull(run.attachment_folder.value_or("") +
+                                          "/" + a.file_name)
+                             : Json(nullptr))
+            .Add("size", written ? Json(a.size) : Json(nullptr))
+            .Take());
   }
   return out;
 }
 
 Json Moved(const RunRecord& run) {
   if (!run.moved_from || !run.moved_to) return nullptr;
-  return {{"from", PathOrNull(run.moved_from)},
-          {"to", PathOrNull(run.moved_to)}};
+  return Fields()
+      .Add("from", PathOrNull(run.moved_from))
+      .Add("to", PathOrNull(run.moved_to))
+      .Take();
 }
 
 Json XmlFile(const RunRecord& run) {
   if (!run.xml_file) return nullptr;
-  return {{"path", PathOrNull(run.xml_file)},
-          {"written", run.xml_file_written},
-          {"renamed_to", PathOrNull(run.renamed_to)}};
+  return Fields()
+      .Add("path", PathOrNull(run.xml_file))
+      .Add("written", run.xml_file_written)
+      .Add("renamed_to", PathOrNull(run.renamed_to))
+      .Take();
 }
 
 Json Register(const RunRecord& run) {
   if (!run.register_path) return nullptr;
-  return {{"path", PathOrNull(run.register_path)},
-          {"appended", run.register_appended},
-          {"error", ErrorOrNull(run.register_error)}};
+  return Fields()
+      .Add("path", PathOrNull(run.register_path))
+      .Add("appended", run.register_appended)
+      .Add("error", ErrorOrNull(run.register_error))
+      .Take();
 }
 
 }  // namespace
 
 std::string RecordJson(const RunRecord& run) {
-  const Json record = {
-      {"schema_version", kRecordSchemaVersion},
-      {"program_version", QUILLOVAR_VERSION},
-      {"file", TextOrNull(run.file)},
-      {"file_absolute", PathOrNull(run.file)},
-      {"ignored_arguments", run.ignored_arguments},
-      {"options", Options(run.options)},
-      {"outcome", run.outcome},
-      {"exit_code", run.exit_code},
-      {"messages", run.messages},
-      {"error", ErrorOrNull(run.error)},
-      {"moved", Moved(run)},
-      {"xml_file", XmlFile(run)},
-      {"document", PathOrNull(run.document)},
-      {"attachment_folder", PathOrNull(run.attachment_folder)},
-      {"view_page", PathOrNull(run.view_page)},
-      {"opened", PathOrNull(run.opened)},
-      {"envelope", Envelope(run)},
-      {"invoice", Invoice(run)},
-      {"attachments", Attachments(run)},
-      {"register", Register(run)},
-  };
+  const Json record =
+      Fields()
+          .Add("schema_version", kRecordSchemaVersion)
+          .Add("program_version", QUILLOVAR_VERSION)
+          .Add("file", TextOrNull(run.file))
+          .Add("file_absolute", PathOrNull(run.file))
+          .Add("ignored_arguments", run.ignored_arguments)
+          .Add("options", Options(run.options))
+          .Add("outcome", run.outcome)
+          .Add("exit_code", run.exit_code)
+          .Add("messages", run.messages)
+          .Add("error", ErrorOrNull(run.error))
+          .Add("moved", Moved(run))
+          .Add("xml_file", XmlFile(run))
+          .Add("document", PathOrNull(run.document))
+          .Add("attachment_folder", PathOrNull(run.attachment_folder))
+          .Add("view_page", PathOrNull(run.view_page))
+          .Add("opened", PathOrNull(run.opened))
+          .Add("envelope", Envelope(run))
+          .Add("invoice", Invoice(run))
+          .Add("attachments", Attachments(run))
+          .Add("register", Register(run))
+          .Take();
   // Invoices from strangers may carry any bytes: what is not UTF-8 becomes
   // U+FFFD rather than an invalid record.
-  return record.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::string text =
+      record.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += '\n';
+  return text;
 }
 
 }  // namespace quillovar
