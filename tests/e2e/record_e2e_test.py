@@ -20,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -683,6 +684,42 @@ class OutcomeTest(RecordTest):
                 "EUR", self.in_work(name + ".xml") if name == "x" else
                 name + ".xml", self.in_work(name) if name == "x" else name,
                 "2"])
+
+    def test_an_input_cut_short_while_it_is_read(self):
+        # SIGBUS is what reading a mapped file that another program cut short
+        # raises; sent once the invoice is mapped, it stands for that.
+        xml = read(os.path.join(SOURCE, SAMPLE)).replace(
+            b"</FatturaElettronicaHeader>",
+            b"<!-- " + b"." * 50_000_000 + b" --></FatturaElettronicaHeader>",
+            1)
+        self.fresh(lambda: write(self.in_work("x.xml"), xml))
+        process = subprocess.Popen([QUILLOVAR, "--json", "x.xml"],
+                                   cwd=self.work, env=environment(),
+                                   stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        maps = f"/proc/{process.pid}/maps"
+        mapped = False
+        while process.poll() is None and not mapped:
+            try:
+                with open(maps) as f:
+                    mapped = self.in_work("x.xml") in f.read()
+            except OSError:
+                break
+        if mapped:
+            process.send_signal(signal.SIGBUS)
+        out, err = process.communicate()
+        if not mapped or process.returncode == 0:
+            self.skipTest("the run ended before its input was seen mapped")
+        self.assertEqual(process.returncode, 1)
+        self.assertEqual(err.decode(), "Exception EReadError in module "
+                         "quillovar at 00000000.\nA file was cut short while "
+                         "it was being read.\n\n")
+        self.assertEqual(out.count(b"\n"), 1)
+        record = json.loads(out)
+        self.validate(record)
+        self.assertEqual((record["outcome"], record["exit_code"],
+                          record["error"]["kind"]), ("error", 1, "EReadError"))
+        self.assertEqual(record["file"], "x.xml")
 
     def test_a_record_that_cannot_be_written(self):
         self.fresh(self.sample())
