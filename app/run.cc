@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -92,6 +93,14 @@ std::string_view OutcomeOf(ExitCode code) {
     NotifyFailure(line);
   }
   End(code);
+}
+
+// True for the bare command, which gets the usage text. "quillovar --json"
+// is the bare command asked for a record, and ends as "quillovar" does.
+bool NamesNothing(int argc, char** argv) {
+  return std::all_of(argv + 1, argv + argc, [](const char* arg) {
+    return EqualsIgnoringAsciiCase(arg, "--json");
+  });
 }
 
 // Ends the run with the full help or the version line when the command
@@ -275,12 +284,12 @@ InvoiceStep ProcessEnvelope(const std::string& envelope,
 }  // namespace
 
 void Run(int argc, char** argv) {
-  if (argc < 2) {
+  const CommandLine command_line = ScanArguments(argc, argv);
+  WriteRecordAtEnd(command_line.switches.json);
+  if (NamesNothing(argc, argv)) {
     WriteUsage();
     End(ExitCode::kUsage);
   }
-  const CommandLine command_line = ScanArguments(argc, argv);
-  WriteRecordAtEnd(command_line.switches.json);
   NotifyFailuresOnDesktop(command_line.switches.open);
   AnswerHelpOrVersion(command_line);
   if (command_line.file.empty()) {

@@ -574,6 +574,7 @@ class OutcomeTest(RecordTest):
 
         cases = [
             # (rule, setup, args, env, outcome, code)
+            ("nothing named", self.sample(), [], None, "usage", 1),
             ("help", self.sample(), ["--help"], None, "help", 0),
             ("version", self.sample(), ["--version"], None, "version", 0),
             ("no file named", self.sample(), ["nope.xml"], None,
