@@ -17,14 +17,17 @@ using Json = nlohmann::ordered_json;
 // each level, which costs more than the rest of writing a record.
 class Fields {
  public:
+  // Each key is added once, so the ordered map's search for an earlier one
+  // (every key against every other) is skipped: the pair goes straight to
+  // the back of the map's storage.
   Fields& Add(const char* key, Json value) {
-    object_.emplace(key, std::move(value));
+    fields_.Json::object_t::Container::emplace_back(key, std::move(value));
     return *this;
   }
-  Json Take() { return std::move(object_); }
+  Json Take() { return Json(std::move(fields_)); }
 
  private:
-  Json object_ = Json::object();
+  Json::object_t fields_;
 };
 
 Json TextOrNull(const std::optional<std::string>& text) {
