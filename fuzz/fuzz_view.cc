@@ -4,37 +4,18 @@
 // linking the files the step wrote. Errors are expected; crashes, leaks,
 // hangs, writes outside the folder, and a page that holds a script or links
 // outside the attachment folder are not.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "fuzz/invoice_scratch.h"
 #include "invoice/invoice.h"
 #include "text/error.h"
 #include "view/view.h"
 
 namespace {
-
-class Silent : public quillovar::InvoiceEvents {
- public:
-  void NotAnInvoice() override {}
-  void AttachmentNotDecoded(int) override {}
-};
-
-const std::string& Scratch() {
-  static const std::string path = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quillovar-fuzz-XXXXXX")
-            .string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return path;
-}
 
 // Every link of the page leads into the attachment folder "inv". Invoice
 // texts reach the page escaped, so "<a " starts a tag of the page itself.
@@ -63,8 +44,8 @@ void CheckPage(const std::string& page) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& scratch = Scratch();
-  Silent events;
+  const std::string& scratch = quillovar::fuzz::Scratch();
+  quillovar::fuzz::Silent events;
   const quillovar::InvoiceStep step = quillovar::ProcessInvoice(
       scratch + "/inv.xml", {.keep_document = true}, events,
       quillovar::FileBytes(
@@ -77,11 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // A page that cannot be made is reported, as in a run.
     }
   }
-  std::error_code ignored;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(scratch, ignored)) {
-    if (entry.path().filename() != "inv") std::abort();
-  }
-  std::filesystem::remove_all(scratch + "/inv", ignored);
+  quillovar::fuzz::CheckAndClearScratch();
   return 0;
 }
