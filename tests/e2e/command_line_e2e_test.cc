@@ -1,13 +1,10 @@
 // The built program's command line as a Linux user types it: the switches
 // in both forms, the full help and the version line.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "envelope/envelope_testing.h"
@@ -16,7 +13,6 @@
 namespace quillovar {
 namespace {
 
-using testing::Exists;
 using testing::Lines;
 using testing::ListFolder;
 using testing::ReadFile;
@@ -50,10 +46,7 @@ class CommandLineE2E : public ::testing::Test {
                                root_ / (std::string("here/") + kSample));
     WriteFile(root_ / "settings.ini",
               "[Opzioni]\nDestinazione=" + (root_ / "archive") + "\n");
-    WriteFile(root_ / "opener/xdg-open",
-              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED.part\" && "
-              "mv \"$OPENED.part\" \"$OPENED\"\n");
-    chmod((root_ / "opener/xdg-open").c_str(), 0755);
+    testing::WriteStandInOpener(root_ / "opener");
   }
 
   RunResult Run(const std::vector<std::string>& args) const {
@@ -65,10 +58,7 @@ class CommandLineE2E : public ::testing::Test {
   }
 
   std::string Opened() const {
-    for (int i = 0; i < 1000 && !Exists(root_ / "opened"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Exists(root_ / "opened") ? ReadFile(root_ / "opened") : "<none>";
+    return testing::WaitForFile(root_ / "opened").value_or("<none>");
   }
 
   TempDir root_;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -373,38 +374,50 @@ TEST_F(CrossFileSystemMove, AStickyInboxThatIsNotOursLeavesTheArchiveAlone) {
   EXPECT_EQ(ReadFile(archive_ + "/x.xml"), "earlier");
 }
 
-// A rerun replaces every attachment through a hidden name of its own; a
-// stop signal at any moment removes that name before the run ends, and
-// every attachment is whole.
-TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
+// How a rerun is stopped: after a random moment of its span, by each of
+// signals in turn, rounds times; the attachments' names start with prefix.
+struct StopPlan {
+  std::vector<int> signals;
+  int rounds;
+  unsigned seed;
+  std::string prefix;
+  unsigned content_seed;
+  std::string before_exec_shell;
+};
+
+// Writes an invoice with 3000 attachments, runs it once to learn its span,
+// then reruns it as plan says. After each rerun no hidden file is left and
+// every attachment is whole. Returns how many reruns were stopped part-way.
+int RerunStoppedAtRandomPoints(const StopPlan& plan) {
   TempDir dir;
   std::vector<std::pair<std::string, std::string>> attachments;
   for (int i = 0; i < 3000; ++i) {
-    std::string name = "a";
+    std::string name = plan.prefix;
     name.append(std::to_string(i)).append(".bin");
-    attachments.emplace_back(name, PseudoRandom(600, i));
+    attachments.emplace_back(
+        name, PseudoRandom(600, static_cast<unsigned>(i) + plan.content_seed));
   }
   WriteFile(dir / "x.xml", Invoice(attachments));
   int run_ms = 0;
-  ASSERT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
+  EXPECT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
                   &run_ms)
                 .code,
             0);
+  if (::testing::Test::HasFailure()) return 0;
 
-  constexpr int kRounds = 30;
-  constexpr unsigned kSeed = 20240613;
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
-  std::mt19937 random(kSeed);
+  std::mt19937 random(plan.seed);
   std::uniform_int_distribution<int> delay(1, run_ms);
   int stopped = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < plan.rounds; ++round) {
     RunOptions options;
+    options.before_exec_shell = plan.before_exec_shell;
     options.kill_after_ms = delay(random);
-    options.kill_signal = signals[round % 3];
+    options.kill_signal =
+        plan.signals[static_cast<size_t>(round) % plan.signals.size()];
     SCOPED_TRACE("round " + std::to_string(round) + ", signal " +
                  std::to_string(options.kill_signal) + " after " +
                  std::to_string(options.kill_after_ms) + " ms (seed " +
-                 std::to_string(kSeed) + ")");
+                 std::to_string(plan.seed) + ")");
     const RunResult r = testing::RunQuillovar({"x.xml"}, dir.path(), options);
     EXPECT_TRUE(r.code == 0 || r.code == 128 + options.kill_signal)
         << r.code << r.err;
@@ -419,10 +432,19 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
         break;
       }
     }
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
-  std::cout << "[ stop signals ] " << kRounds << " reruns over "
-            << attachments.size() << " attachments, " << stopped
+  return stopped;
+}
+
+// A rerun replaces every attachment through a hidden name of its own; a
+// stop signal at any moment removes that name before the run ends, and
+// every attachment is whole.
+TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
+  const StopPlan plan{{SIGTERM, SIGINT, SIGHUP}, 30, 20240613, "a", 0, ""};
+  const int stopped = RerunStoppedAtRandomPoints(plan);
+  std::cout << "[ stop signals ] " << plan.rounds
+            << " reruns over 3000 attachments, " << stopped
             << " stopped part-way; no temporary file left\n";
 }
 
@@ -430,50 +452,10 @@ TEST(StopSignals, ARerunStoppedAtRandomPointsLeavesNoTemporaryFile) {
 // no hidden file behind, and every attachment is whole. The core dump it
 // asks for is switched off, so that the test's folder gets none.
 TEST(StopSignals, ARerunStoppedBySigquitLeavesNoTemporaryFile) {
-  TempDir dir;
-  std::vector<std::pair<std::string, std::string>> attachments;
-  for (int i = 0; i < 3000; ++i) {
-    std::string name = "q";
-    name.append(std::to_string(i)).append(".bin");
-    attachments.emplace_back(name, PseudoRandom(600, i + 7));
-  }
-  WriteFile(dir / "x.xml", Invoice(attachments));
-  int run_ms = 0;
-  ASSERT_EQ(Timed([&] { return testing::RunQuillovar({"x.xml"}, dir.path()); },
-                  &run_ms)
-                .code,
-            0);
-
-  constexpr int kRounds = 20;
-  constexpr unsigned kSeed = 20240614;
-  std::mt19937 random(kSeed);
-  std::uniform_int_distribution<int> delay(1, run_ms);
-  int stopped = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    RunOptions options;
-    options.before_exec_shell = "ulimit -c 0;";
-    options.kill_after_ms = delay(random);
-    options.kill_signal = SIGQUIT;
-    SCOPED_TRACE("round " + std::to_string(round) + ", SIGQUIT after " +
-                 std::to_string(options.kill_after_ms) + " ms (seed " +
-                 std::to_string(kSeed) + ")");
-    const RunResult r = testing::RunQuillovar({"x.xml"}, dir.path(), options);
-    EXPECT_TRUE(r.code == 0 || r.code == 128 + SIGQUIT) << r.code << r.err;
-    stopped += r.code != 0;
-    EXPECT_EQ(HiddenLeftovers(dir.path()), Names{});
-    const testing::Files files = testing::FilesIn(dir / "x");
-    EXPECT_EQ(files.size(), attachments.size());
-    for (const auto& [name, bytes] : attachments) {
-      const auto found = files.find(name);
-      if (found == files.end() || found->second != bytes) {
-        ADD_FAILURE() << name << " is missing or not whole";
-        break;
-      }
-    }
-    if (HasFailure()) break;
-  }
-  std::cout << "[ sigquit ] " << kRounds << " reruns over "
-            << attachments.size() << " attachments, " << stopped
+  const StopPlan plan{{SIGQUIT}, 20, 20240614, "q", 7, "ulimit -c 0;"};
+  const int stopped = RerunStoppedAtRandomPoints(plan);
+  std::cout << "[ sigquit ] " << plan.rounds
+            << " reruns over 3000 attachments, " << stopped
             << " stopped part-way; no temporary file left\n";
 }
 
@@ -621,12 +603,12 @@ TEST(Opener, StartsWithDefaultSignalsAndAnEmptyMask) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
 
   // The program does not wait for the opener, so this does.
-  for (int i = 0; i < 1000 && !testing::Exists(dir / "opened"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const std::optional<std::string> opened =
+      testing::WaitForFile(dir / "opened");
+  ASSERT_TRUE(opened) << "xdg-open was not started";
   constexpr unsigned long long kLibrarySignals = 3ull << 31;  // 32 and 33
   std::map<std::string, unsigned long long> sets;
-  for (const std::string& line : Lines(ReadFile(dir / "opened"))) {
+  for (const std::string& line : Lines(*opened)) {
     const size_t colon = line.find(':');
     sets[line.substr(0, colon)] =
         std::stoull(line.substr(colon + 1), nullptr, 16) & ~kLibrarySignals;

@@ -9,11 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/testing/testing.h"
@@ -84,11 +82,7 @@ class Sandbox {
       std::filesystem::create_directory(folder);
     }
     WriteFile(work_ + "/x.xml", Invoice());
-    // Written aside and renamed, so that the test never reads half of it.
-    WriteFile(opener_bin_ + "/xdg-open",
-              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED.part\" && "
-              "mv \"$OPENED.part\" \"$OPENED\"\n");
-    chmod((opener_bin_ + "/xdg-open").c_str(), 0755);
+    testing::WriteStandInOpener(opener_bin_);
   }
 
   // Copies the program into bin/ as name, with bin/quillovar.ini holding
@@ -127,11 +121,9 @@ class Sandbox {
   // The arguments the stand-in opener was given. The program does not wait
   // for it, so this does.
   Names Opened() const {
-    for (int i = 0; i < 1000 && !Exists(opened_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(Exists(opened_)) << "xdg-open was not started";
-    return Exists(opened_) ? Lines(ReadFile(opened_)) : Names{};
+    const std::optional<std::string> opened = testing::WaitForFile(opened_);
+    EXPECT_TRUE(opened) << "xdg-open was not started";
+    return opened ? Lines(*opened) : Names{};
   }
 
   std::string operator/(const std::string& name) const { return root_ / name; }

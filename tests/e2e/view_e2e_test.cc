@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/testing/testing.h"
@@ -56,10 +54,7 @@ class ViewE2eTest : public ::testing::Test {
     mkdir((root_ / "conf").c_str(), 0755);
     mkdir((root_ / "opener").c_str(), 0755);
     WriteFile(Here("x.xml"), Invoice());
-    WriteFile(root_ / "opener/xdg-open",
-              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED.part\" && "
-              "mv \"$OPENED.part\" \"$OPENED\"\n");
-    chmod((root_ / "opener/xdg-open").c_str(), 0755);
+    testing::WriteStandInOpener(root_ / "opener");
   }
 
   std::string Here(const std::string& name) const {
@@ -81,10 +76,7 @@ class ViewE2eTest : public ::testing::Test {
   }
 
   std::string Opened() const {
-    for (int i = 0; i < 1000 && !Exists(root_ / "opened"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Exists(root_ / "opened") ? ReadFile(root_ / "opened") : "<none>";
+    return testing::WaitForFile(root_ / "opened").value_or("<none>");
   }
 
   TempDir root_;

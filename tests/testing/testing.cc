@@ -225,4 +225,20 @@ std::string EncodeBase64(const std::string& bytes, size_t width) {
   return wrapped;
 }
 
+void WriteStandInOpener(const std::string& folder) {
+  const std::string opener = folder + "/xdg-open";
+  WriteFile(opener,
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$OPENED.part\" && "
+            "mv \"$OPENED.part\" \"$OPENED\"\n");
+  chmod(opener.c_str(), 0755);
+}
+
+std::optional<std::string> WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000 && !Exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Exists(path)) return std::nullopt;
+  return ReadFile(path);
+}
+
 }  // namespace quillovar::testing

@@ -4,6 +4,7 @@
 #define QUILLOVAR_TESTS_TESTING_TESTING_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,15 @@ Files FilesIn(const std::string& folder);
 
 // The first two lines of the error report: the kind and the message.
 std::vector<std::string> ReportHead(const RunResult& r);
+
+// Writes folder/xdg-open, a stand-in opener that writes the arguments it is
+// given, one per line, into the file $OPENED names: aside first and then
+// renamed, so that a test never reads half of it. Put folder first on PATH.
+void WriteStandInOpener(const std::string& folder);
+
+// The contents of path once it exists, waiting up to 10 s for it, or
+// std::nullopt: the program starts the opener and does not wait for it.
+std::optional<std::string> WaitForFile(const std::string& path);
 
 // The Base64 of bytes, wrapped at width columns with "\n" (0: one line).
 std::string EncodeBase64(const std::string& bytes, size_t width = 0);
